@@ -1,0 +1,10 @@
+# AddressSanitizer and UndefinedBehaviorSanitizer for every target of the
+# tree, including the tests, so that leaks and out-of-bounds accesses in the
+# store are caught by the ordinary test run.
+if(ZINTAR_SANITIZE)
+  set(ZINTAR_SANITIZER_FLAGS
+      -fsanitize=address,undefined -fno-sanitize-recover=all
+      -fno-omit-frame-pointer)
+  add_compile_options(${ZINTAR_SANITIZER_FLAGS})
+  add_link_options(${ZINTAR_SANITIZER_FLAGS})
+endif()

@@ -1,0 +1,138 @@
+#include "store/core/hash_map.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "store/core/setting_data_item.h"
+
+using SASM::SettingDataItem;
+using SASM::SimpleString;
+
+namespace {
+
+using SettingsMap = SASM::HashMap<SimpleString, SettingDataItem, SASM::hashSS>;
+using CacheMap = SASM::HashMap<SimpleString, SettingsMap*, SASM::hashSS>;
+
+SettingDataItem Number(const char* name, double value) {
+  return SettingDataItem(SimpleString(name), SASM::kSettingsDataTypeNumber, &value);
+}
+
+template <class Map>
+std::vector<std::string> Keys(const Map& map) {
+  std::vector<std::string> keys;
+  for (auto it = map.begin(); it != map.end(); ++it) keys.push_back(it->mKey.mString);
+  return keys;
+}
+
+// Checks the list links and the bucket heads against the ordering rules.
+template <class Map>
+void ExpectConsistent(const Map& map) {
+  ASSERT_EQ(map.mBuckets[16], map.mEnd);
+  EXPECT_EQ(map.mEnd->mBucket, 16u);
+  EXPECT_EQ(map.mEnd->mNext, nullptr);
+  EXPECT_EQ(map.mBegin->mPrev, nullptr);
+  uint32_t previous_bucket = 0;
+  for (auto* node = map.mBegin; node != map.mEnd; node = node->mNext) {
+    EXPECT_EQ(node->mNext->mPrev, node);
+    EXPECT_EQ(node->mBucket, SASM::hashSS()(node->mKey) % 16);
+    EXPECT_GE(node->mBucket, previous_bucket);
+    if (node->mPrev == nullptr || node->mPrev->mBucket != node->mBucket) {
+      EXPECT_EQ(map.mBuckets[node->mBucket], node);
+    }
+    previous_bucket = node->mBucket;
+  }
+}
+
+}  // namespace
+
+TEST(HashSSTest, SumsSignedBytes) {
+  EXPECT_EQ(SASM::hashSS()(SimpleString("")), 0u);
+  EXPECT_EQ(SASM::hashSS()(SimpleString("a")), 97u);
+  // 0xC3 0xA9 as signed bytes: -61 + -87.
+  EXPECT_EQ(SASM::hashSS()(SimpleString("\xC3\xA9")), static_cast<uint32_t>(-148));
+  EXPECT_EQ(SASM::hashSS()(SimpleString("\xC3\xA9")) % 16, 12u);
+}
+
+TEST(HashMapTest, IterationOrderFollowsBucketsThenNewestFirst) {
+  const struct {
+    std::vector<std::string> inserted;
+    std::vector<std::string> order;
+  } cases[] = {
+      {{}, {}},
+      {{"a", "b", "q"}, {"q", "a", "b"}},
+      {{"a", "b", "q", "a"}, {"q", "a", "b"}},
+      // "ab" and "ba" share bucket 3; "" is bucket 0; 0xC3 0xA9 is bucket 12.
+      {{"ab", "ba", "", "\xC3\xA9"}, {"", "ba", "ab", "\xC3\xA9"}},
+      // A new bucket between two occupied ones, and one above them all.
+      {{"q", "c", "b", "o", "a"}, {"a", "q", "b", "c", "o"}},
+      // The first entry of a low bucket becomes the new head of the list.
+      {{"o", "c", "a"}, {"a", "c", "o"}},
+  };
+  for (const auto& c : cases) {
+    SettingsMap map;
+    double value = 0;
+    for (const std::string& key : c.inserted) map.insert(SimpleString(key.c_str()), Number("", ++value));
+    EXPECT_EQ(Keys(map), c.order);
+    ExpectConsistent(map);
+  }
+}
+
+TEST(HashMapTest, FindsKeysSharingABucketAndReplacesInPlace) {
+  SettingsMap map;
+  map.insert("a", Number("a", 1));
+  map.insert("q", Number("q", 2));
+  map.insert("", Number("", 3));
+  ASSERT_NE(map.find("a"), map.end());
+  EXPECT_EQ(map.find("a")->mValue.mData.number, 1);
+  EXPECT_EQ(map.find("q")->mValue.mData.number, 2);
+  EXPECT_EQ(map.find("")->mValue.mData.number, 3);
+  EXPECT_EQ(map.find("b"), map.end());
+  EXPECT_EQ(map.find("aq"), map.end());
+
+  auto* held = &map.find("a")->mValue;
+  const auto replaced = map.insert("a", Number("a", 10));
+  EXPECT_EQ(&replaced->mValue, held);
+  EXPECT_EQ(held->mData.number, 10);
+  EXPECT_EQ(Keys(map), (std::vector<std::string>{"", "q", "a"}));
+}
+
+TEST(HashMapTest, EmptyMapIteratesNothing) {
+  SettingsMap map;
+  EXPECT_EQ(map.mBegin, map.mEnd);
+  EXPECT_EQ(map.begin(), map.end());
+  EXPECT_EQ(map.find(""), map.end());
+}
+
+TEST(HashMapTest, ClearEmptiesTheCacheButLeavesTheDomainMaps) {
+  CacheMap cache;
+  cache.Initialize();
+  auto* settings = new SettingsMap;
+  settings->insert("defaultklimit", Number("defaultklimit", 100));
+  cache.insert("velmora.com", settings);
+  cache.insert("other.com", nullptr);
+  // Overwriting a pointer value does not release what it pointed at.
+  cache.insert("other.com", settings);
+  EXPECT_TRUE(cache.clear());
+  EXPECT_EQ(cache.begin(), cache.end());
+  EXPECT_EQ(settings->find("defaultklimit")->mValue.mData.number, 100);
+  cache.insert("again.com", settings);
+  EXPECT_EQ(Keys(cache), std::vector<std::string>{"again.com"});
+  ExpectConsistent(cache);
+  delete settings;
+}
+
+TEST(HashMapTest, ManyKeysStayOrderedAndFindable) {
+  SettingsMap map;
+  for (int i = 0; i < 500; ++i) {
+    const std::string key = "site" + std::to_string(i) + ".com";
+    map.insert(key.c_str(), Number(key.c_str(), i));
+  }
+  ExpectConsistent(map);
+  for (int i = 0; i < 500; ++i) {
+    const std::string key = "site" + std::to_string(i) + ".com";
+    ASSERT_NE(map.find(key.c_str()), map.end()) << key;
+    EXPECT_EQ(map.find(key.c_str())->mValue.mData.number, i);
+  }
+}
