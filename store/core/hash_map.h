@@ -39,7 +39,7 @@ struct HashMapNode {
 
   K mKey;
   V mValue;
-  uint32_t mBucket;  // the bucket count itself for the sentinel
+  uint32_t mBucket;    // the bucket count itself for the sentinel
   HashMapNode* mNext;  // null only for the sentinel
   HashMapNode* mPrev;  // null for the first node
 };

@@ -10,8 +10,7 @@ SettingDataItem::SettingDataItem() : mType(kSettingsDataTypeNumber) {
   memset(&mData, 0, sizeof(mData));
 }
 
-SettingDataItem::SettingDataItem(const SimpleString& name, _SettingsDataType type,
-                                 const void* data)
+SettingDataItem::SettingDataItem(const SimpleString& name, _SettingsDataType type, const void* data)
     : mName(name), mType(type) {
   memset(&mData, 0, sizeof(mData));
   SetData(type, data);

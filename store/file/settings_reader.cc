@@ -123,7 +123,9 @@ SASM::SDIVector* SettingsReader::ReadArray() {
     }
     std::unique_ptr<SASM::SettingDataItem> element(ReadScalar(*name, type));
     if (element == nullptr) {
-      Report("SMSettingsReader: Unexpected data-type encountered when parsing array; IGNORING VALUE.\n");
+      Report(
+          "SMSettingsReader: Unexpected data-type encountered when parsing array; IGNORING "
+          "VALUE.\n");
       continue;
     }
     elements->addElement(element.get());

@@ -88,8 +88,7 @@ Bytes Header(uint32_t length, uint16_t code) {
   return builder.bytes();
 }
 
-Bytes SettingsFile(const std::string& name, const std::vector<Bytes>& entries,
-                   uint16_t version) {
+Bytes SettingsFile(const std::string& name, const std::vector<Bytes>& entries, uint16_t version) {
   const Bytes body = Body(name, entries, version);
   return Concat({Header(static_cast<uint32_t>(body.size())), body});
 }

@@ -73,7 +73,8 @@ TEST(HashMapTest, IterationOrderFollowsBucketsThenNewestFirst) {
   for (const auto& c : cases) {
     SettingsMap map;
     double value = 0;
-    for (const std::string& key : c.inserted) map.insert(SimpleString(key.c_str()), Number("", ++value));
+    for (const std::string& key : c.inserted)
+      map.insert(SimpleString(key.c_str()), Number("", ++value));
     EXPECT_EQ(Keys(map), c.order);
     ExpectConsistent(map);
   }
