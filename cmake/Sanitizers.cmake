@@ -8,3 +8,9 @@ if(ZINTAR_SANITIZE)
   add_compile_options(${ZINTAR_SANITIZER_FLAGS})
   add_link_options(${ZINTAR_SANITIZER_FLAGS})
 endif()
+
+# Coverage feedback for the fuzz targets: every target of the tree is
+# instrumented, and only the fuzzers link libFuzzer's driver.
+if(ZINTAR_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
