@@ -1,0 +1,140 @@
+// SettingsManager: the front of the per-user settings store shared with the
+// player plug-in.
+//
+// Layout, with B the file manager's user settings base directory:
+//   B/velmora.com/support/zintarplayer/sys              system directory Y
+//   Y/settings.sol                                      master settings
+//   Y/#<domain>/settings.sol                            a site's settings
+//   B/#SharedObjects/<first entry>                      local storage root R
+//   R/<domain>                                          a site's local storage
+//
+// Every domain's settings are loaded on first use and then kept in memory
+// (the settings cache) for the rest of the run; every change rewrites the
+// domain's whole file at once. A file is replaced by writing a new file
+// beside it and renaming it over the old one, so a failed write never costs
+// the settings already on disk.
+//
+// A site domain that cannot name one path component (empty, holding "/",
+// "." or "..") never reaches the disk: its settings live in memory only and
+// every file operation for it reports failure.
+//
+// Halves: load.cc (layout, cache, loading, registry), write.cc (writing,
+// defaults, registration), remove.cc (removals).
+#ifndef ZINTAR_STORE_MANAGER_SETTINGS_MANAGER_H_
+#define ZINTAR_STORE_MANAGER_SETTINGS_MANAGER_H_
+
+#include <cstdint>
+#include <vector>
+
+#include "store/core/hash_map.h"
+#include "store/core/pointer_vector.h"
+#include "store/core/setting_data_item.h"
+#include "store/core/simple_string.h"
+#include "store/file/settings_reader.h"
+
+namespace SASM {
+
+class FileManager;
+
+class SettingsManager {
+ public:
+  using DomainSettingsCache = HashMap<SimpleString, SettingsMap*, hashSS>;
+
+  // Computes the store's paths and loads, completes and rewrites the master
+  // settings. `file_manager` is used, never owned; it must outlive the
+  // manager.
+  explicit SettingsManager(FileManager* file_manager);
+  // The program keeps its one manager until it exits; tests destroy theirs,
+  // which releases every cached domain map.
+  ~SettingsManager();
+  SettingsManager(const SettingsManager&) = delete;
+  SettingsManager& operator=(const SettingsManager&) = delete;
+
+  // "___MASTER_DOMAIN", the domain of the global settings.
+  static const SimpleString& MasterDomain();
+
+  // --- Loading and reading (load.cc) ---
+
+  // (Re)loads the master settings, fills in missing defaults, makes sure of
+  // a "domains" list and writes the master file. Always true.
+  bool LoadMasterSettingsFromDisk();
+  // Reads and parses one settings file. Returns a new map (the caller owns
+  // it) or null. `*name` receives a new string with the file's internal
+  // name whenever the header could be read; the caller releases it.
+  SettingsMap* GetNewSettingsDataFromFile(const SimpleString& path, SimpleString** name);
+  // The domain's map in the settings cache, never null. A domain without a
+  // valid settings file gets an empty map, written to disk at once.
+  SettingsMap* EnsureSettingsAreLoadedForDomain(const SimpleString& domain);
+  bool HasSetting(const SimpleString& key, const SimpleString& domain);
+  // The stored item, or null. It points into the domain's map: valid while
+  // the domain stays loaded, changed in place when the key is stored again.
+  SettingDataItem* GetSetting(const SimpleString& key, const SimpleString& domain);
+  // The registry of known sites (the master "domains" array), or null when
+  // there is none or it is not an array. Owned by the master settings and
+  // replaced whenever "domains" is stored.
+  SDIVector* GetDomains();
+  // Drops the sites without a non-empty settings file from the in-memory
+  // registry; the master file changes with its next write.
+  void VerifyDomainsList();
+  // Copies of the domain's keys in map order; the caller deletes the list.
+  StringVector* GetNewSettingKeys(const SimpleString& domain);
+  // Bytes used by the site's local storage; 0 for the master domain.
+  uint64_t SizeOfLocalStorage(const SimpleString& domain) const;
+
+  // --- Writing (write.cc) ---
+
+  // Stores a copy of `item` under `key` and rewrites the domain's file. The
+  // change in memory stays even when the write fails.
+  bool SetSetting(const SettingDataItem* item, const SimpleString& key, const SimpleString& domain);
+  // Writes the domain's whole in-memory map to its settings file.
+  bool SynchronizeSettingsForDomain(const SimpleString& domain);
+  // Removes a site's settings file, or with `only_settings_file` false its
+  // whole settings directory; for the master domain the master file.
+  bool DeleteDomainSettingsFile(const SimpleString& domain, bool only_settings_file);
+  // Adds the missing master defaults and writes the master file.
+  bool WriteOrUpdateDefaultMasterSettings();
+  // Adds the missing site defaults to `domain` and writes its file.
+  bool WriteOrUpdateSettingsForDomain(const SimpleString& domain);
+  // Registers a site: its defaults and its entry in "domains". True without
+  // any change when the domain is listed already.
+  bool AddDomainWithDefaultSettings(const SimpleString& domain);
+
+  // --- Removing (remove.cc) ---
+
+  bool DeleteDomainStorage(const SimpleString& domain);
+  bool RemoveDomainInformation(const SimpleString& domain, bool remove_settings,
+                               bool remove_local_storage);
+  bool RemoveAllSettingsAndOrLocalStorage(bool remove_settings, bool remove_local_storage);
+  bool RemoveAssetCache() const;
+
+  SimpleString mBaseDirectory;
+  SimpleString mLocalStorageDirectory;
+  FileManager* mFileManager;
+  DomainSettingsCache mDomainSettings;
+
+ private:
+  // Y, B/velmora.com/support/zintarplayer/sys.
+  SimpleString SystemDirectory() const;
+  // Y for the master domain, Y/#<domain> for a site.
+  SimpleString SettingsDirectory(const SimpleString& domain) const;
+  // The settings directory joined with "settings.sol".
+  SimpleString SettingsFilePath(const SimpleString& domain) const;
+  // `base` + separator + `component`.
+  SimpleString Join(const SimpleString& base, const char* component) const;
+  // False for a site domain that cannot be one path component.
+  static bool CanNameDirectory(const SimpleString& domain);
+  static bool IsMasterDomain(const SimpleString& domain);
+  // Writes `image` to `path` through a new file in the same directory that
+  // is renamed over it; on failure the old file stays as it was.
+  static bool ReplaceFileContents(const SimpleString& path, const unsigned char* image,
+                                  unsigned long length);
+
+  // Maps dropped from the cache by a reload. Pointers handed out before the
+  // reload may still point into them, so they are released only with the
+  // manager.
+  std::vector<SettingsMap*> mRetiredSettings;
+};
+
+}  // namespace SASM
+
+#endif  // ZINTAR_STORE_MANAGER_SETTINGS_MANAGER_H_
