@@ -1,0 +1,105 @@
+// Removal failures, provoked by removing as an unprivileged user a tree
+// that user owns except for the permissions taken from one directory.
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/linux_file_manager.h"
+#include "tests/platform/child_process.h"
+#include "tests/support/temp_dir.h"
+
+using SASM::LinuxFileManager;
+using namespace test_support;
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+int GiveToNobody(const char* path, const struct stat*, int, struct FTW*) {
+  return lchown(path, kNobody, kNobody);
+}
+
+struct RemovalFailureCase {
+  const char* description;
+  std::vector<std::string> directories;  // below the temporary directory
+  std::vector<std::string> files;
+  std::string restricted;  // the directory whose permissions are cut
+  mode_t restricted_mode;
+  std::string message;
+  std::vector<std::string> left;  // everything else below "tree" must go
+};
+
+const RemovalFailureCase kRemovalFailureCases[] = {
+    {"file in a read-only directory",
+     {"tree/sub", "tree/deep/locked"},
+     {"tree/a", "tree/sub/b", "tree/deep/other", "tree/deep/locked/c"},
+     "tree/deep/locked",
+     0555,
+     "RemoveFilesRecursively: unlink file: Permission denied\n",
+     {"tree", "tree/deep", "tree/deep/locked", "tree/deep/locked/c"}},
+    {"directory without search permission",
+     {"tree/sub", "tree/closed"},
+     {"tree/a", "tree/sub/b", "tree/closed/c"},
+     "tree/closed",
+     0600,
+     "RemoveFilesRecursively: stat: Permission denied\n",
+     {"tree", "tree/closed", "tree/closed/c"}},
+    {"empty directory in a read-only directory",
+     {"tree/sub", "tree/locked/empty"},
+     {"tree/a", "tree/sub/b"},
+     "tree/locked",
+     0555,
+     "RemoveFilesRecursively: unlink dir: Permission denied\n",
+     {"tree", "tree/locked", "tree/locked/empty"}},
+};
+
+// Every path below `root`, relative to it.
+std::vector<std::string> PathsBelow(const std::string& root, const std::string& relative) {
+  std::vector<std::string> paths{relative};
+  LinuxFileManager file_manager;
+  std::unique_ptr<SortableStringVector> list(
+      file_manager.CreateNewListOfDirectoryContents((root + "/" + relative).c_str()));
+  for (uint32_t i = 0; i < list->mCount; ++i) {
+    const std::string name = static_cast<SASM::SimpleString*>(list->mElements[i])->mString;
+    for (const std::string& below : PathsBelow(root, relative + "/" + name)) {
+      paths.push_back(below);
+    }
+  }
+  return paths;
+}
+
+TEST(RemovalFailureTest, RemovesAllElseAndReportsTheFailedEntryOnce) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  for (const RemovalFailureCase& removal : kRemovalFailureCases) {
+    SCOPED_TRACE(removal.description);
+    TempDir dir;
+    for (const std::string& directory : removal.directories) MakeDirs(dir.Path(directory));
+    for (const std::string& file : removal.files) WriteFile(dir.Path(file), "x");
+    // The temporary directory too, so that the tree's own rmdir is allowed.
+    ASSERT_EQ(0, nftw(dir.path().c_str(), GiveToNobody, 16, FTW_PHYS));
+    ASSERT_EQ(0, chmod(dir.Path(removal.restricted).c_str(), removal.restricted_mode));
+
+    const std::string tree = dir.Path("tree");
+    const ChildOutcome outcome = RunInChild([&tree] {
+      if (!BecomeUser(kNobody)) return 2;
+      LinuxFileManager file_manager;
+      return file_manager.RemoveFileAtPath(tree.c_str()) ? 0 : 1;
+    });
+
+    EXPECT_EQ(1, outcome.exit_code);
+    EXPECT_EQ(removal.message, outcome.error_text);
+    // Read back as root, which can see into the restricted directory.
+    std::vector<std::string> left = PathsBelow(dir.path(), "tree");
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(removal.left, left);
+  }
+}
+
+}  // namespace
