@@ -18,10 +18,12 @@ class FileManager {
   virtual ~FileManager() {}
 
   // Removes a file, or a directory with everything below it. True when
-  // nothing is left to remove; a missing path counts as removed.
+  // nothing is left to remove; a missing path counts as removed. A symbolic
+  // link is removed as a link: nothing outside the named tree is touched.
   virtual bool RemoveFileAtPath(const SimpleString& path) = 0;
   // Bytes of a file, or of a whole directory tree including the
-  // directories' own sizes; 0 when the path's status cannot be read.
+  // directories' own sizes; 0 when the path's status cannot be read. A
+  // symbolic link counts its own size only.
   virtual uint64_t SizeOfFileAtPath(const SimpleString& path) const = 0;
   // Creates every missing directory of base + separator + relative, the
   // last component included. True when the whole path exists afterwards.

@@ -39,9 +39,8 @@ class LinuxFileManager : public FileManager {
 // the two compare equal, positive when `b` sorts first. Names that both
 // begin with a digit compare by their leading numbers only; otherwise the
 // first differing bytes decide, case-blind, with digits after every other
-// byte. Not a total order ("abc" and "ABD" compare equal, yet "abc" sorts
-// before "abd"), which is why listings of such names come out in no
-// particular order.
+// byte. Names that compare equal ("007" and "7", "abc" and "ABD") come out
+// of a listing in no particular order.
 int NaturalOrderCompare(const char* a, const char* b);
 
 }  // namespace SASM
