@@ -68,6 +68,6 @@ void* SDIVector::copyElement(const void* element) {
 
 }  // namespace SASM
 
-// The elements were already released by ~StringVector, which runs next;
-// nothing of its own to release.
+// Nothing of its own to release: ~StringVector, which runs right after
+// this destructor, releases the elements.
 SortableStringVector::~SortableStringVector() = default;
