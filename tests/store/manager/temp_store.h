@@ -1,0 +1,93 @@
+// A settings store in a temporary directory for the manager's tests: a file
+// manager whose base directories lie inside the directory, real files
+// below them, and the paths the store is expected to use.
+#ifndef ZINTAR_TESTS_STORE_MANAGER_TEMP_STORE_H_
+#define ZINTAR_TESTS_STORE_MANAGER_TEMP_STORE_H_
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/linux_file_manager.h"
+#include "store/manager/settings_manager.h"
+#include "tests/support/settings_file_encoder.h"
+#include "tests/support/temp_dir.h"
+
+namespace test_support {
+
+// The real file manager with its base directories moved into a temporary
+// directory, so that every test gets a store of its own.
+class TempFileManager : public SASM::LinuxFileManager {
+ public:
+  TempFileManager(const std::string& base, const std::string& asset_cache)
+      : mBase(base.c_str()), mAssetCache(asset_cache.c_str()) {}
+
+  const SASM::SimpleString& GetAssetCacheDirectory() const override { return mAssetCache; }
+  const SASM::SimpleString& GetUserSettingsBaseDirectory() const override { return mBase; }
+
+ private:
+  SASM::SimpleString mBase;
+  SASM::SimpleString mAssetCache;
+};
+
+// B = <temp>/home/.kaldevon/Zintar_Player; the manager is opened on demand.
+class TempStore {
+ public:
+  TempStore();
+  ~TempStore();
+
+  // Constructs the manager (loading the master settings) if not yet done.
+  SASM::SettingsManager& manager();
+  // Drops the manager, as at the end of a run.
+  void Close() { mManager.reset(); }
+
+  std::string Base() const { return mBase; }
+  std::string SystemDirectory() const { return mBase + "/velmora.com/support/zintarplayer/sys"; }
+  std::string MasterFile() const { return SystemDirectory() + "/settings.sol"; }
+  std::string SiteDirectory(const std::string& domain) const {
+    return SystemDirectory() + "/#" + domain;
+  }
+  std::string SiteFile(const std::string& domain) const {
+    return SiteDirectory(domain) + "/settings.sol";
+  }
+  std::string SharedObjects() const { return mBase + "/#SharedObjects"; }
+  std::string AssetCache() const { return mDir.Path("AssetCache"); }
+  const TempDir& dir() const { return mDir; }
+
+  // Every path below the temporary directory, relative to it, sorted.
+  std::vector<std::string> Tree() const;
+
+ private:
+  TempDir mDir;
+  std::string mBase;
+  TempFileManager mFileManager;
+  std::unique_ptr<SASM::SettingsManager> mManager;
+};
+
+// The master entries of a first run, in file order, with the given
+// registry elements.
+std::vector<Bytes> FirstRunMasterEntries(const std::vector<Bytes>& domains = {});
+// The master file of a first run, then with the given sites registered.
+Bytes FirstRunMasterFile(const std::vector<std::string>& sites = {});
+// The same settings after one more load and write: read in file order,
+// each bucket's entries come back newest first, so the three pairs that
+// share a bucket swap places.
+Bytes ReloadedMasterFile(const std::vector<std::string>& sites = {});
+// The names in the manager's registry, in order.
+std::vector<std::string> DomainNames(SASM::SettingsManager& manager);
+// The file of a site registered with the given master values and nothing
+// else, its five keys in file order.
+Bytes NewSiteFile(const std::string& domain, double klimit = 100.0, bool always = false);
+
+SASM::SettingDataItem Number(const char* name, double value);
+SASM::SettingDataItem Boolean(const char* name, bool value);
+SASM::SettingDataItem Text(const char* name, const std::string& value);
+
+// The entry names of a directory, sorted; none when it cannot be read.
+std::vector<std::string> DirectoryEntries(const std::string& directory);
+// Removes a file or a tree; links are removed, not followed.
+bool RemovePath(const std::string& path);
+
+}  // namespace test_support
+
+#endif  // ZINTAR_TESTS_STORE_MANAGER_TEMP_STORE_H_
