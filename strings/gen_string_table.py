@@ -1,0 +1,266 @@
+#!/usr/bin/python3
+"""Turns the translation catalogs into the C++ string table.
+
+Usage: gen_string_table.py OUTPUT.cc LANG:PO:MO ...
+
+One LANG:PO:MO argument per language, in table order: the language tag, its
+translation source, and the catalog msgfmt compiled from it (msgfmt has
+already checked the source, c-format conversions included). Each message
+has the string id as its context and the English text as its id. The
+English source "en" defines the ids; every other language must translate
+exactly those ids, from the same English texts.
+
+Before writing anything the script checks every text against the rules the
+panel relies on (conversions, markup characters, web addresses, ...) and
+exits with status 1, listing every problem, when one fails.
+"""
+
+import re
+import struct
+import sys
+
+# Tag, in table order (the index is the language id), and the suffix of the
+# language's web addresses.
+LANGUAGES = [
+    ("en", "en"), ("cs", "cz"), ("de", "de"), ("es", "es"), ("fr", "fr"),
+    ("it", "it"), ("ja", "jp"), ("ko", "kr"), ("nl", "nl"), ("pl", "pl"),
+    ("pt_BR", "br"), ("ru", "ru"), ("sv", "se"), ("tr", "tr"),
+    ("zh_CN", "cn"), ("zh_TW", "tw"),
+]
+
+HOST = "www.velmora.com"
+
+# The web addresses, filled with the language's suffix.
+LEARN_MORE_PATHS = {
+    13000: "/go/learn_zp_settings_privacy_controls",
+    13001: "/go/learn_zp_settings_trusted_locations",
+    13002: "/go/learn_zp_settings_peer_assisted_networking",
+    13004: "/go/learn_zp_settings_private_browsing",
+}
+UPDATES_ID = 13009
+UPDATES_PATH = "/go/zintar-player-updates"
+
+# The printf conversion each format text holds exactly once; no other text
+# holds a "%".
+FORMATS = {11401: "%s", 21201: "%d", 21202: "%d", 21203: "%.2f", 21204: "%.2f"}
+
+# Two sentences shown as one text, the second following the first without
+# a space, in every language.
+JOINED_SENTENCES_ID = 21101
+SENTENCE_ENDS = ".。!?！？"
+
+EXAMPLE_ID = 91001
+EXAMPLE_SITES = HOST + ", velmora.com"
+
+# Labels are set as markup in places, so no text may hold these.
+MARKUP_CHARACTERS = "<>&"
+
+# French puts a no-break space (or narrow no-break space) before these.
+FRENCH_SPACED_PUNCTUATION = ":;!?"
+NO_BREAK_SPACES = "\u00a0\u202f"
+
+
+def web_address(string_id, suffix):
+    if string_id in LEARN_MORE_PATHS:
+        return "http://%s%s_%s" % (HOST, LEARN_MORE_PATHS[string_id], suffix)
+    tail = "" if suffix == "en" else "-" + suffix
+    return "https://%s%s%s" % (HOST, UPDATES_PATH, tail)
+
+
+def read_catalog(path):
+    """{context: (msgid, msgstr)} of a compiled catalog, header left out."""
+    with open(path, "rb") as f:
+        data = f.read()
+    magic = struct.unpack_from("<I", data)[0]
+    order = "<" if magic == 0x950412DE else ">"
+    _, count, originals, translations = struct.unpack_from(order + "4I", data, 4)
+
+    def text(table, index):
+        length, offset = struct.unpack_from(order + "2I", data, table + 8 * index)
+        return data[offset:offset + length].decode("utf-8")
+
+    messages = {}
+    for index in range(count):
+        key = text(originals, index)
+        if key == "":
+            continue
+        context, sep, msgid = key.partition("\x04")
+        if not sep:
+            context, msgid = "", key
+        messages[context] = (msgid, text(translations, index))
+    return messages
+
+
+def format_flagged_contexts(po_path):
+    """Contexts of the source's entries that carry the c-format flag."""
+    flagged = set()
+    with open(po_path, encoding="utf-8") as f:
+        for entry in f.read().split("\n\n"):
+            flags = " ".join(line[2:] for line in entry.splitlines() if line.startswith("#,"))
+            context = re.search(r'^msgctxt "(.*)"', entry, re.M)
+            if context and re.search(r"\bc-format\b", flags):
+                flagged.add(context.group(1))
+    return flagged
+
+
+def text_problems(string_id, text, english, tag, suffix):
+    """What is wrong with one text, as a list of messages."""
+    problems = []
+    if text != text.strip():
+        problems.append("leading or trailing white space")
+    if any(ord(c) < 0x20 or ord(c) == 0x7F for c in text):
+        problems.append("control character")
+    for c in MARKUP_CHARACTERS:
+        if c in text:
+            problems.append('markup character "%s"' % c)
+
+    if string_id in FORMATS:
+        conversion = FORMATS[string_id]
+        if text.count("%") != 1 or conversion not in text:
+            problems.append('must hold "%s" once and no other "%%"' % conversion)
+    elif "%" in text:
+        problems.append('"%" in a text that is not a format')
+
+    if string_id in LEARN_MORE_PATHS or string_id == UPDATES_ID:
+        expected = web_address(string_id, suffix)
+        if text != expected:
+            problems.append("web address must be " + expected)
+        return problems
+
+    if string_id == JOINED_SENTENCES_ID:
+        ends = [i for i, c in enumerate(text) if c in SENTENCE_ENDS]
+        if (len(ends) != 2 or ends[1] != len(text) - 1 or text[ends[0] + 1].isspace()
+                or text[ends[0] + 1] in SENTENCE_ENDS):
+            problems.append("must be two sentences, the second following the first "
+                            "without a space")
+
+    if string_id == EXAMPLE_ID:
+        prefix = text[:-len(EXAMPLE_SITES)]
+        if (not text.endswith(EXAMPLE_SITES) or not re.search(r"\w", prefix)
+                or not prefix.endswith((": ", "："))):
+            problems.append('must be "Example: " in the language, then "%s"' % EXAMPLE_SITES)
+
+    if tag != "en":
+        if "..." in text:
+            problems.append('three dots where the ellipsis "…" belongs')
+        if english.endswith("…") != text.endswith("…"):
+            problems.append('must end with "…" exactly when the English text does')
+        if "'" in text or '"' in text:
+            problems.append("typewriter quotation mark or apostrophe")
+    if tag == "fr":
+        for i, c in enumerate(text):
+            if c in FRENCH_SPACED_PUNCTUATION and (i == 0 or text[i - 1] not in NO_BREAK_SPACES):
+                problems.append('no no-break space before "%s"' % c)
+    return problems
+
+
+def check_languages(catalogs, sources, checked):
+    problems = []
+    english = catalogs["en"]
+    for context, (msgid, msgstr) in english.items():
+        if not re.fullmatch(r"[1-9][0-9]{4}", context):
+            problems.append("en: context %r is not a five-digit string id" % context)
+        elif msgid != msgstr:
+            problems.append("en: %s: the English text must be its own translation" % context)
+    if problems:
+        return problems
+    needs_flag = {c for c, (msgid, _) in english.items() if "%" in msgid}
+
+    for tag, suffix in LANGUAGES:
+        if tag not in checked:
+            continue
+        messages = catalogs[tag]
+        for context in sorted(set(english) - set(messages)):
+            problems.append("%s: %s missing, fuzzy or untranslated" % (tag, context))
+        for context in sorted(set(messages) - set(english)):
+            problems.append("%s: %s is not an English string id" % (tag, context))
+        for context in sorted(needs_flag - format_flagged_contexts(sources[tag])):
+            problems.append("%s: %s must be marked c-format" % (tag, context))
+        for context in sorted(set(messages) & set(english)):
+            msgid, msgstr = messages[context]
+            if msgid != english[context][0]:
+                problems.append("%s: %s translates an old English text" % (tag, context))
+            for problem in text_problems(int(context), msgstr, english[context][1], tag,
+                                         suffix):
+                problems.append("%s: %s: %s" % (tag, context, problem))
+    return problems
+
+
+def c_literal(text):
+    out = []
+    for c in text:
+        if c in '\\"?':  # "?" too, so that no pair of them reads as a trigraph
+            out.append("\\" + c)
+        elif ord(c) < 0x20 or ord(c) == 0x7F:
+            out.append("\\%03o" % ord(c))
+        else:
+            out.append(c)
+    return '"' + "".join(out) + '"'
+
+
+def table_source(catalogs):
+    ids = sorted(int(c) for c in catalogs["en"])
+    lines = [
+        "// Generated from strings/po/*.po by strings/gen_string_table.py; do not edit.",
+        '#include "strings/string_table.h"',
+        "",
+        "namespace NCPStrings {",
+        "",
+        "const int32_t kNumberOfStrings = %d;" % len(ids),
+        "",
+        "const StringIDMapping NCPStringsMappingTable[] = {",
+    ]
+    lines += ["    {%d, %d}," % (string_id, row) for row, string_id in enumerate(ids)]
+    lines += ["};", "", "const char* const NCPStringsConstants[] = {"]
+    for index, (tag, _) in enumerate(LANGUAGES):
+        lines.append("    // %d: %s" % (index, tag))
+        for string_id in ids:
+            lines.append("    /* %d */ %s," % (string_id, c_literal(catalogs[tag][str(string_id)][1])))
+    lines += [
+        "};",
+        "",
+        "static_assert(sizeof(NCPStringsMappingTable) / sizeof(NCPStringsMappingTable[0]) ==",
+        "                  kNumberOfStrings,",
+        '              "one mapping per row");',
+        "static_assert(sizeof(NCPStringsConstants) / sizeof(NCPStringsConstants[0]) ==",
+        "                  kNumberOfLanguages * kNumberOfStrings,",
+        '              "every row in every language");',
+        "",
+        "}  // namespace NCPStrings",
+        "",
+    ]
+    return "\n".join(lines)
+
+
+def main(argv):
+    if len(argv) < 2:
+        sys.stderr.write(__doc__)
+        return 2
+    output, languages = argv[0], [a.split(":") for a in argv[1:]]
+    tags = [parts[0] for parts in languages]
+    known = [tag for tag, _ in LANGUAGES]
+    if (any(len(p) != 3 for p in languages) or tags[0] != "en"
+            or tags != [tag for tag in known if tag in tags]):
+        sys.stderr.write("gen_string_table.py: languages must be given as TAG:PO:MO in the order %s\n"
+                         % " ".join(known))
+        return 2
+    sources = {tag: po for tag, po, _ in languages}
+    catalogs = {tag: read_catalog(mo) for tag, _, mo in languages}
+    # Until every language has its source, the others show English.
+    for tag in known:
+        if tag not in catalogs:
+            sys.stderr.write("gen_string_table.py: warning: no source for %s, using English\n" % tag)
+            sources[tag] = sources["en"]
+            catalogs[tag] = catalogs["en"]
+    problems = check_languages(catalogs, sources, tags)
+    if problems:
+        for problem in problems:
+            sys.stderr.write("gen_string_table.py: %s\n" % problem)
+        return 1
+    with open(output, "w", encoding="utf-8") as f:
+        f.write(table_source(catalogs))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

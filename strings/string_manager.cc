@@ -1,0 +1,104 @@
+#include "strings/string_manager.h"
+
+#include <clocale>
+#include <cstring>
+
+#include "strings/string_table.h"
+
+namespace {
+
+// What the language is chosen by when the C library reports no locale name.
+const char kDefaultLanguage[] = "en";
+
+// `name` up to (not including) `end`, as a new string; `name` itself when
+// `end` is null, since nothing would be cut off.
+const char* PrefixOf(const char* name, const char* end) {
+  if (end == nullptr) return name;
+  size_t length = static_cast<size_t>(end - name);
+  char* prefix = new char[length + 1];
+  memcpy(prefix, name, length);
+  prefix[length] = '\0';
+  return prefix;
+}
+
+// Language codes and their indices, compared in this order; the first match
+// wins.
+struct LanguageCode {
+  const char* code;
+  int32_t languageID;
+};
+const LanguageCode kLanguageCodes[] = {
+    {"fr", 4},  {"ko", 7}, {"ja", 6}, {"sv", 12}, {"de", 2}, {"es", 3},  {"it", 5},
+    {"pt", 10}, {"pl", 9}, {"cs", 1}, {"tr", 13}, {"nl", 8}, {"ru", 11},
+};
+// Chinese as written in these places is traditional; elsewhere simplified.
+const char* const kTraditionalChineseLocales[] = {"zh_HK", "zh_MO", "zh_TW"};
+const int32_t kEnglish = 0;
+const int32_t kSimplifiedChinese = 14;
+const int32_t kTraditionalChinese = 15;
+
+int32_t LanguageIDFor(const char* languageCode, const char* localeNoCodeset) {
+  for (const LanguageCode& entry : kLanguageCodes) {
+    if (strcmp(languageCode, entry.code) == 0) return entry.languageID;
+  }
+  for (const char* locale : kTraditionalChineseLocales) {
+    if (strcmp(localeNoCodeset, locale) == 0) return kTraditionalChinese;
+  }
+  if (strcmp(languageCode, "zh") == 0) return kSimplifiedChinese;
+  return kEnglish;
+}
+
+}  // namespace
+
+LocalizedStringManager::~LocalizedStringManager() = default;
+
+const char* LocalizedStringManager::GetString(int32_t stringID) {
+  using NCPStrings::NCPStringsMappingTable;
+  int32_t lower = 0;
+  int32_t upper = NCPStrings::kNumberOfStrings - 1;
+  while (lower <= upper) {
+    int32_t middle = lower + (upper - lower) / 2;
+    int32_t middleID = NCPStringsMappingTable[middle].id;
+    if (middleID == stringID) {
+      lower = middle;
+      break;
+    }
+    if (stringID < middleID) {
+      upper = middle - 1;
+    } else {
+      lower = middle + 1;
+    }
+  }
+  if (lower >= NCPStrings::kNumberOfStrings || NCPStringsMappingTable[lower].id != stringID) {
+    return nullptr;
+  }
+  int32_t row = NCPStringsMappingTable[lower].row;
+  int32_t language = GetCurrentSystemLanguageID();
+  return NCPStrings::NCPStringsConstants[language * NCPStrings::kNumberOfStrings + row];
+}
+
+StringManager::StringManager() : mLanguageID(-1) {}
+
+StringManager::~StringManager() {
+  // The prefixes are copies only when something was cut off the name.
+  if (mLanguageCode != kDefaultLanguage && mLanguageCode != mLocaleName) delete[] mLanguageCode;
+  if (mLocaleNoCodeset != kDefaultLanguage && mLocaleNoCodeset != mLocaleName) {
+    delete[] mLocaleNoCodeset;
+  }
+}
+
+int32_t StringManager::GetCurrentSystemLanguageID() {
+  if (mLanguageID != -1) return mLanguageID;
+
+  mLanguageCode = kDefaultLanguage;
+  mLocaleNoCodeset = kDefaultLanguage;
+  // The name belongs to the C library and may change with the next
+  // setlocale call, so it is read only here, never kept for later use.
+  mLocaleName = setlocale(LC_MESSAGES, "");
+  if (mLocaleName != nullptr) {
+    mLanguageCode = PrefixOf(mLocaleName, strrchr(mLocaleName, '_'));
+    mLocaleNoCodeset = PrefixOf(mLocaleName, strchr(mLocaleName, '.'));
+  }
+  mLanguageID = LanguageIDFor(mLanguageCode, mLocaleNoCodeset);
+  return mLanguageID;
+}

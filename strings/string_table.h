@@ -1,0 +1,31 @@
+// The built-in string table, generated at build time from the translation
+// sources in po/ (one per language). See README.md in this folder.
+#ifndef ZINTAR_STRINGS_STRING_TABLE_H_
+#define ZINTAR_STRINGS_STRING_TABLE_H_
+
+#include <cstdint>
+
+namespace NCPStrings {
+
+// One string: its id and its row in the text array.
+struct StringIDMapping {
+  int32_t id;
+  int32_t row;
+};
+
+// The language indices the string managers return, in table order.
+constexpr int32_t kNumberOfLanguages = 16;
+
+// Number of rows (strings) of the table, the same in every language.
+extern const int32_t kNumberOfStrings;
+
+// Sorted by ascending id, no duplicates; rows number the pairs 0, 1, 2, ...
+extern const StringIDMapping NCPStringsMappingTable[];
+
+// UTF-8 texts, language-major: language L, row R is element
+// L * kNumberOfStrings + R. Every element is present and not empty.
+extern const char* const NCPStringsConstants[];
+
+}  // namespace NCPStrings
+
+#endif  // ZINTAR_STRINGS_STRING_TABLE_H_

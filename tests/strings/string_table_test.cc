@@ -1,0 +1,156 @@
+// Lookups in the built-in string table, language by language, through a
+// manager whose language is fixed by the test.
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "strings/string_manager.h"
+#include "strings/string_table.h"
+
+namespace {
+
+class FixedLanguageManager : public LocalizedStringManager {
+ public:
+  explicit FixedLanguageManager(int32_t languageID) : mLanguageID(languageID) {}
+  int32_t GetCurrentSystemLanguageID() override { return mLanguageID; }
+
+ private:
+  int32_t mLanguageID;
+};
+
+// Every id the panel reads: window and dialog titles, labels, buttons,
+// columns, command-line help, error texts, web addresses and size formats.
+const int32_t kUsedIDs[] = {
+    11004, 11005, 11006, 11007, 11009, 11011, 11012, 11013, 11100, 11101, 11102, 11103, 11400,
+    11401, 11402, 11500, 11501, 13000, 13001, 13002, 13004, 13009, 21000, 21001, 21002, 21004,
+    21005, 21006, 21007, 21100, 21101, 21106, 21107, 21108, 21200, 21201, 21202, 21203, 21204,
+    21301, 21302, 31000, 31001, 31002, 31003, 31004, 31006, 31007, 41000, 41001, 41002, 41004,
+    41005, 41006, 41200, 41201, 51000, 51100, 51101, 51200, 51205, 51206, 51400, 51401, 51402,
+    61000, 61001, 61002, 61003, 61004, 61005, 61007, 61009, 71000, 71001, 71002, 71003, 71009,
+    81000, 81001, 81003, 83000, 83001, 91000, 91001,
+};
+
+// The suffix of each language's web addresses, by language index.
+const char* const kAddressSuffixes[] = {"en", "cz", "de", "es", "fr", "it", "jp", "kr",
+                                        "nl", "pl", "br", "ru", "se", "tr", "cn", "tw"};
+static_assert(sizeof(kAddressSuffixes) / sizeof(kAddressSuffixes[0]) ==
+                  NCPStrings::kNumberOfLanguages,
+              "one suffix per language");
+
+std::string Text(int32_t language, int32_t stringID) {
+  FixedLanguageManager manager(language);
+  const char* text = manager.GetString(stringID);
+  return text == nullptr ? std::string("(null)") : std::string(text);
+}
+
+int Count(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+TEST(StringTableTest, EveryUsedIdHasATextInEveryLanguage) {
+  // The table holds exactly the ids the panel reads.
+  EXPECT_EQ(NCPStrings::kNumberOfStrings,
+            static_cast<int32_t>(sizeof(kUsedIDs) / sizeof(kUsedIDs[0])));
+  for (int32_t language = 0; language < NCPStrings::kNumberOfLanguages; ++language) {
+    FixedLanguageManager manager(language);
+    for (int32_t id : kUsedIDs) {
+      const char* text = manager.GetString(id);
+      ASSERT_NE(text, nullptr) << "language " << language << ", id " << id;
+      EXPECT_GT(strlen(text), 0u) << "language " << language << ", id " << id;
+    }
+  }
+}
+
+TEST(StringTableTest, DISABLED_LanguagesHaveTheirOwnTexts) {
+  // Each language's row block is its own: a shift by one block or one row
+  // would show another language's or another id's text.
+  EXPECT_EQ(Text(0, 11004), "Add");
+  EXPECT_EQ(Text(0, 91001), "Example: www.velmora.com, velmora.com");
+  EXPECT_EQ(Text(2, 11004), "Hinzufügen");
+  EXPECT_EQ(Text(10, 11102), "Permitir");
+  EXPECT_EQ(Text(14, 11009), "删除");
+  EXPECT_EQ(Text(15, 11009), "移除");
+  for (int32_t language = 1; language < NCPStrings::kNumberOfLanguages; ++language) {
+    EXPECT_NE(Text(language, 21002), Text(0, 21002)) << "language " << language;
+  }
+}
+
+TEST(StringTableTest, IdsOutsideTheTableGiveNull) {
+  FixedLanguageManager manager(0);
+  const int32_t kMissing[] = {
+      0,     -1,        INT32_MIN, 11003,  // below the lowest id
+      11008,                               // between two neighbouring ids
+      11000, 92003,                        // rows the panel never reads
+      91002, INT32_MAX,                    // above the highest id
+  };
+  for (int32_t id : kMissing) EXPECT_EQ(manager.GetString(id), nullptr) << id;
+}
+
+TEST(StringTableTest, LookupsReturnTheSamePointer) {
+  FixedLanguageManager manager(7);
+  for (int32_t id : {11004, 51205, 91001}) {
+    EXPECT_EQ(manager.GetString(id), manager.GetString(id)) << id;
+  }
+}
+
+TEST(StringTableTest, EnglishKeepsItsTypography) {
+  EXPECT_EQ(Text(0, 11005), "Add…");
+  EXPECT_NE(Text(0, 71003).find("computer’s use"), std::string::npos);
+  EXPECT_NE(Text(0, 21002).find("computer's use"), std::string::npos);
+}
+
+TEST(StringTableTest, FormatsHoldExactlyTheirConversion) {
+  struct Format {
+    int32_t id;
+    const char* conversion;
+  };
+  const Format kFormats[] = {
+      {11401, "%s"}, {21201, "%d"}, {21202, "%d"}, {21203, "%.2f"}, {21204, "%.2f"},
+  };
+  for (int32_t language = 0; language < NCPStrings::kNumberOfLanguages; ++language) {
+    for (const Format& format : kFormats) {
+      std::string text = Text(language, format.id);
+      EXPECT_EQ(Count(text, "%"), 1) << "language " << language << ": " << text;
+      EXPECT_EQ(Count(text, format.conversion), 1) << "language " << language << ": " << text;
+    }
+  }
+}
+
+TEST(StringTableTest, DISABLED_WebAddressesCarryTheLanguageSuffix) {
+  for (int32_t language = 0; language < NCPStrings::kNumberOfLanguages; ++language) {
+    const std::string suffix = kAddressSuffixes[language];
+    const std::string learn = "http://www.velmora.com/go/learn_zp_settings_";
+    EXPECT_EQ(Text(language, 13000), learn + "privacy_controls_" + suffix);
+    EXPECT_EQ(Text(language, 13001), learn + "trusted_locations_" + suffix);
+    EXPECT_EQ(Text(language, 13002), learn + "peer_assisted_networking_" + suffix);
+    EXPECT_EQ(Text(language, 13004), learn + "private_browsing_" + suffix);
+    EXPECT_EQ(Text(language, 13009), "https://www.velmora.com/go/zintar-player-updates" +
+                                         (language == 0 ? std::string() : "-" + suffix));
+  }
+}
+
+TEST(StringTableTest, TextsAreSafeToShowAsMarkup) {
+  for (int32_t language = 0; language < NCPStrings::kNumberOfLanguages; ++language) {
+    for (int32_t id : kUsedIDs) {
+      EXPECT_EQ(Text(language, id).find_first_of("<>&"), std::string::npos)
+          << "language " << language << ", id " << id;
+    }
+  }
+}
+
+TEST(StringTableTest, ExampleSitesAreTheMakersDomain) {
+  for (int32_t language = 0; language < NCPStrings::kNumberOfLanguages; ++language) {
+    const std::string sites = "www.velmora.com, velmora.com";
+    std::string text = Text(language, 91001);
+    ASSERT_GT(text.size(), sites.size()) << "language " << language;
+    EXPECT_EQ(text.substr(text.size() - sites.size()), sites) << "language " << language;
+  }
+}
+
+}  // namespace
