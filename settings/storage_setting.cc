@@ -1,0 +1,112 @@
+#include "settings/storage_setting.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "store/core/pointer_vector.h"
+#include "store/core/setting_data_item.h"
+#include "store/manager/settings_manager.h"
+#include "strings/string_manager.h"
+
+const char* StorageSetting::mNoneString = nullptr;
+const char* StorageSetting::mBytesFormat = nullptr;
+const char* StorageSetting::mKBFormat = nullptr;
+const char* StorageSetting::mMBFormat = nullptr;
+const char* StorageSetting::mGBFormat = nullptr;
+
+namespace {
+
+// Limits written for each permission, in kilobytes.
+constexpr double kAllowLimit = 100.0;
+constexpr double kBlockLimit = -1.0;
+constexpr double kAskLimit = 0.0;
+// The one negative limit that allows storage: no limit at all.
+constexpr double kUnlimited = -2.0;
+
+constexpr double kKilobyte = 1024.0;
+constexpr double kMegabyte = 1048576.0;
+constexpr double kGigabyte = 1073741824.0;
+
+}  // namespace
+
+StorageSetting::StorageSetting(char const* key, SASM::SimpleString domain)
+    : SettingBase(SASM::SimpleString(key), domain),
+      mPermissionState(PermissionSetting::kSettingsPermissionUnknown),
+      mIsMasterDomain(strcmp(mDomain.mString, SASM::SettingsManager::MasterDomain().mString) == 0) {
+  if (mNoneString == nullptr) LoadTexts();
+}
+
+void StorageSetting::LoadTexts() {
+  StringManager strings;
+  mNoneString = strings.GetString(21200);
+  mBytesFormat = strings.GetString(21201);
+  mKBFormat = strings.GetString(21202);
+  mMBFormat = strings.GetString(21203);
+  mGBFormat = strings.GetString(21204);
+}
+
+StorageSetting& StorageSetting::setPermissionState(_SettingsPermissionState state) {
+  mPermissionState = state;
+  return *this;
+}
+
+StorageSetting::_SettingsPermissionState StorageSetting::getPermissionState() {
+  if (mPermissionState != PermissionSetting::kSettingsPermissionUnknown) return mPermissionState;
+  const double limit = getDoubleValue();
+  if (limit > 0.0 || limit == kUnlimited) return PermissionSetting::kSettingsPermissionAllow;
+  if (limit < 0.0) return PermissionSetting::kSettingsPermissionBlock;
+  // Zero, and a stored value that is not a number.
+  return PermissionSetting::kSettingsPermissionAsk;
+}
+
+bool StorageSetting::commit() {
+  const _SettingsPermissionState state = mPermissionState;
+  if (state == PermissionSetting::kSettingsPermissionUnknown) return true;
+  double limit = kAskLimit;
+  if (state == PermissionSetting::kSettingsPermissionAllow) limit = kAllowLimit;
+  if (state == PermissionSetting::kSettingsPermissionBlock) limit = kBlockLimit;
+  setDoubleValue(limit);
+
+  bool result = true;
+  if (mIsMasterDomain) {
+    const SASM::SDIVector* domains = mSettingsManager->GetDomains();
+    // Each site's commit rewrites only that site's file, so the registry
+    // stays where it is while we walk it.
+    for (uint32_t i = 0; domains != nullptr && i < domains->mCount; ++i) {
+      const auto* site = static_cast<const SASM::SettingDataItem*>(domains->mElements[i]);
+      if (strcmp(site->mName.mString, SASM::SettingsManager::MasterDomain().mString) == 0) continue;
+      StorageSetting site_limit("klimit", site->mName);
+      if (!site_limit.setPermissionState(state).commit()) result = false;
+    }
+  } else if (state == PermissionSetting::kSettingsPermissionBlock) {
+    result = mSettingsManager->RemoveDomainInformation(mDomain, false, true);
+  }
+  mPermissionState = PermissionSetting::kSettingsPermissionUnknown;
+  return result;
+}
+
+double StorageSetting::spaceUsed() {
+  if (mIsMasterDomain) return 0.0;
+  return static_cast<double>(mSettingsManager->SizeOfLocalStorage(mDomain));
+}
+
+void StorageSetting::formatSpaceUsed(char* buffer, int size) {
+  if (size <= 0) return;
+  const double used = spaceUsed();
+  if (used == 0.0) {
+    strncpy(buffer, mNoneString, static_cast<size_t>(size));
+    buffer[size - 1] = '\0';
+  } else if (used >= kGigabyte) {
+    snprintf(buffer, static_cast<size_t>(size), mGBFormat,
+             static_cast<double>(static_cast<float>(used / kGigabyte)));
+  } else if (used >= kMegabyte) {
+    snprintf(buffer, static_cast<size_t>(size), mMBFormat,
+             static_cast<double>(static_cast<float>(used / kMegabyte)));
+  } else if (used >= kKilobyte) {
+    snprintf(buffer, static_cast<size_t>(size), mKBFormat,
+             static_cast<int>(lround(used / kKilobyte)));
+  } else {
+    snprintf(buffer, static_cast<size_t>(size), mBytesFormat, static_cast<int>(used));
+  }
+}

@@ -1,0 +1,53 @@
+// StorageSetting: the local storage limit of one domain, seen as a
+// permission.
+//
+// The store keeps one number per domain, in kilobytes: negative blocks
+// local storage (except -2, unlimited, which allows it), zero asks, positive
+// allows up to that many kilobytes. A new permission waits in the object
+// until commit(), which on the master domain also carries the choice to
+// every registered site and, for Block, deletes their local storage.
+#ifndef ZINTAR_SETTINGS_STORAGE_SETTING_H_
+#define ZINTAR_SETTINGS_STORAGE_SETTING_H_
+
+#include "settings/permission_setting.h"
+#include "settings/setting_base.h"
+
+class StorageSetting : public SettingBase {
+ public:
+  using _SettingsPermissionState = PermissionSetting::_SettingsPermissionState;
+
+  // `key` is "defaultklimit" on the master domain, "klimit" on a site.
+  StorageSetting(char const* key, SASM::SimpleString domain);
+  ~StorageSetting() = default;
+
+  // Sets the waiting permission without touching the store.
+  StorageSetting& setPermissionState(_SettingsPermissionState state);
+  // The waiting permission, or the one the stored limit encodes (a missing
+  // limit reads as -1.0, so as Block).
+  _SettingsPermissionState getPermissionState();
+  // Writes the waiting permission and clears it. False only when a deletion
+  // of local storage that it asked for failed.
+  bool commit();
+
+  // Bytes of local storage the domain uses; 0 for the master domain.
+  double spaceUsed();
+  // The used space as text in the user's language, at most `size` bytes
+  // including the terminating NUL.
+  void formatSpaceUsed(char* buffer, int size);
+
+  _SettingsPermissionState mPermissionState;
+  bool mIsMasterDomain;
+
+  // Texts of the string table in the language chosen when the first
+  // storage setting was made; not copies.
+  static const char* mNoneString;
+  static const char* mBytesFormat;
+  static const char* mKBFormat;
+  static const char* mMBFormat;
+  static const char* mGBFormat;
+
+ private:
+  static void LoadTexts();
+};
+
+#endif  // ZINTAR_SETTINGS_STORAGE_SETTING_H_
