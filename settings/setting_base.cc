@@ -1,5 +1,7 @@
 #include "settings/setting_base.h"
 
+#include <cstring>
+
 #include "platform/linux_file_manager.h"
 #include "store/core/setting_data_item.h"
 #include "store/manager/settings_manager.h"
@@ -22,7 +24,13 @@ void SettingBase::setBoolValue(bool value, SASM::SimpleString const& key) {
 
 bool SettingBase::getBoolValue(SASM::SimpleString const& key) {
   const SASM::SettingDataItem* item = mSettingsManager->GetSetting(key, mDomain);
-  return item != nullptr && item->mData.boolean;
+  if (item == nullptr) return false;
+  // The first byte of the value, whatever its type: the player's files may
+  // hold a key under another type, and a byte other than 0 or 1 must not
+  // be loaded as a bool.
+  unsigned char first_byte;
+  memcpy(&first_byte, &item->mData, 1);
+  return first_byte != 0;
 }
 
 void SettingBase::setDoubleValue(double value) {
@@ -44,5 +52,8 @@ void SettingBase::setVectorValue(SASM::SDIVector* value) {
 
 SASM::SDIVector* SettingBase::getVectorValue() {
   const SASM::SettingDataItem* item = mSettingsManager->GetSetting(mName, mDomain);
-  return item != nullptr ? item->mData.array : nullptr;
+  // A value of another type (from a damaged or foreign file) holds no array
+  // pointer; reading it as one would crash.
+  if (item == nullptr || item->mType != SASM::kSettingsDataTypeArray) return nullptr;
+  return item->mData.array;
 }

@@ -32,8 +32,9 @@ class SettingBase {
   // Stores a copy of `value`; `value` may be the store's own array obtained
   // from getVectorValue, which is then no longer valid.
   void setVectorValue(SASM::SDIVector* value);
-  // The store's own array, not a copy, or null. Changes made in place reach
-  // the disk only through setVectorValue.
+  // The store's own array, not a copy, or null (also when the stored value
+  // is not an array). Changes made in place reach the disk only through
+  // setVectorValue.
   SASM::SDIVector* getVectorValue();
 
   SASM::SimpleString mName;

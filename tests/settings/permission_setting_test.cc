@@ -44,6 +44,16 @@ TEST(SettingBaseTest, MissingValuesReadAsDefaults) {
   EXPECT_EQ(limit.getVectorValue(), nullptr);
 }
 
+// A foreign or damaged file may hold a key under another type.
+TEST(SettingBaseTest, ValuesOfAnotherTypeReadSafely) {
+  SettingBase paths("trustedPaths", "odd-types.example");
+  paths.setDoubleValue(12345.0);
+  EXPECT_EQ(paths.getVectorValue(), nullptr);
+  SettingBase flag("always", "odd-types.example");
+  flag.setDoubleValue(0.0);
+  EXPECT_FALSE(flag.getBoolValue("always"));
+}
+
 TEST(SettingBaseTest, ArrayChangedInPlaceReachesTheDisk) {
   const char* domain = "paths.example";
   SettingBase paths("trustedPaths", domain);
