@@ -154,7 +154,7 @@ def text_problems(string_id, text, english, tag, suffix):
     return problems
 
 
-def check_languages(catalogs, sources, checked):
+def check_languages(catalogs, sources):
     problems = []
     english = catalogs["en"]
     for context, (msgid, msgstr) in english.items():
@@ -167,8 +167,6 @@ def check_languages(catalogs, sources, checked):
     needs_flag = {c for c, (msgid, _) in english.items() if "%" in msgid}
 
     for tag, suffix in LANGUAGES:
-        if tag not in checked:
-            continue
         messages = catalogs[tag]
         for context in sorted(set(english) - set(messages)):
             problems.append("%s: %s missing, fuzzy or untranslated" % (tag, context))
@@ -238,21 +236,13 @@ def main(argv):
         return 2
     output, languages = argv[0], [a.split(":") for a in argv[1:]]
     tags = [parts[0] for parts in languages]
-    known = [tag for tag, _ in LANGUAGES]
-    if (any(len(p) != 3 for p in languages) or tags[0] != "en"
-            or tags != [tag for tag in known if tag in tags]):
+    if any(len(p) != 3 for p in languages) or tags != [tag for tag, _ in LANGUAGES]:
         sys.stderr.write("gen_string_table.py: languages must be given as TAG:PO:MO in the order %s\n"
-                         % " ".join(known))
+                         % " ".join(tag for tag, _ in LANGUAGES))
         return 2
     sources = {tag: po for tag, po, _ in languages}
     catalogs = {tag: read_catalog(mo) for tag, _, mo in languages}
-    # Until every language has its source, the others show English.
-    for tag in known:
-        if tag not in catalogs:
-            sys.stderr.write("gen_string_table.py: warning: no source for %s, using English\n" % tag)
-            sources[tag] = sources["en"]
-            catalogs[tag] = catalogs["en"]
-    problems = check_languages(catalogs, sources, tags)
+    problems = check_languages(catalogs, sources)
     if problems:
         for problem in problems:
             sys.stderr.write("gen_string_table.py: %s\n" % problem)

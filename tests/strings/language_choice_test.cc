@@ -136,7 +136,7 @@ TEST(LanguageChoiceTest, UnusualLocaleNames) {
   }
 }
 
-TEST(LanguageChoiceTest, DISABLED_LookupsUseTheChosenLanguage) {
+TEST(LanguageChoiceTest, LookupsUseTheChosenLanguage) {
   int result = RunInChild([] {
     SetLocaleEnvironment("LC_ALL=de_AT.UTF-8");
     StringManager manager;

@@ -67,7 +67,7 @@ TEST(StringTableTest, EveryUsedIdHasATextInEveryLanguage) {
   }
 }
 
-TEST(StringTableTest, DISABLED_LanguagesHaveTheirOwnTexts) {
+TEST(StringTableTest, LanguagesHaveTheirOwnTexts) {
   // Each language's row block is its own: a shift by one block or one row
   // would show another language's or another id's text.
   EXPECT_EQ(Text(0, 11004), "Add");
@@ -79,6 +79,8 @@ TEST(StringTableTest, DISABLED_LanguagesHaveTheirOwnTexts) {
   for (int32_t language = 1; language < NCPStrings::kNumberOfLanguages; ++language) {
     EXPECT_NE(Text(language, 21002), Text(0, 21002)) << "language " << language;
   }
+  // The Czech camera heading ends with the colon that its bold form drops.
+  EXPECT_EQ(Text(1, 31001).back(), ':');
 }
 
 TEST(StringTableTest, IdsOutsideTheTableGiveNull) {
@@ -122,7 +124,7 @@ TEST(StringTableTest, FormatsHoldExactlyTheirConversion) {
   }
 }
 
-TEST(StringTableTest, DISABLED_WebAddressesCarryTheLanguageSuffix) {
+TEST(StringTableTest, WebAddressesCarryTheLanguageSuffix) {
   for (int32_t language = 0; language < NCPStrings::kNumberOfLanguages; ++language) {
     const std::string suffix = kAddressSuffixes[language];
     const std::string learn = "http://www.velmora.com/go/learn_zp_settings_";
