@@ -1,0 +1,84 @@
+#include "app/context.h"
+
+#include "strings/string_manager.h"
+
+GtkWidget* get_widget(GtkBuilder* builder, const char* id) {
+  GObject* object = gtk_builder_get_object(builder, id);
+  return object != nullptr && GTK_IS_WIDGET(object) ? GTK_WIDGET(object) : nullptr;
+}
+
+void set_toggle(_GnomeVZCapplet* context, const char* id, bool active) {
+  GtkWidget* button = get_widget(context->builder, id);
+  if (button != nullptr) gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(button), active);
+}
+
+void set_sensitive(_GnomeVZCapplet* context, const char* id, bool sensitive) {
+  GtkWidget* widget = get_widget(context->builder, id);
+  if (widget != nullptr) gtk_widget_set_sensitive(widget, sensitive);
+}
+
+bool run_dialog(_GnomeVZCapplet* context, const char* id) {
+  GtkWidget* dialog = get_widget(context->builder, id);
+  if (dialog == nullptr) return false;
+  const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_hide(dialog);
+  return response == GTK_RESPONSE_OK;
+}
+
+void show_transient_dialog(_GnomeVZCapplet* context, const char* dialog_id, const char* parent_id,
+                           int32_t title_string_id) {
+  GtkWidget* dialog = get_widget(context->builder, dialog_id);
+  if (dialog == nullptr) return;
+  GtkWidget* parent = get_widget(context->builder, parent_id);
+  if (parent != nullptr) gtk_window_set_transient_for(GTK_WINDOW(dialog), GTK_WINDOW(parent));
+  if (title_string_id != 0) {
+    const char* title = context->string_manager->GetString(title_string_id);
+    if (title != nullptr) gtk_window_set_title(GTK_WINDOW(dialog), title);
+  }
+  gtk_widget_show(dialog);
+}
+
+void show_error_dialog(GtkWindow* parent, const char* title, const char* message_format,
+                       GError* error) {
+  // The format comes from our own code, never from the user or a file.
+  GtkWidget* dialog = gtk_message_dialog_new(
+      parent, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE,
+      message_format != nullptr ? message_format : "Error", error != nullptr ? error->message : "");
+  if (title != nullptr) gtk_window_set_title(GTK_WINDOW(dialog), title);
+  g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+  gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
+  gtk_widget_show(dialog);
+  if (error != nullptr) g_error_free(error);
+}
+
+void set_link_URL(_GnomeVZCapplet* context, const char* id, int32_t string_id) {
+  GtkWidget* link = get_widget(context->builder, id);
+  const char* address = context->string_manager->GetString(string_id);
+  if (link != nullptr && address != nullptr) {
+    gtk_link_button_set_uri(GTK_LINK_BUTTON(link), address);
+  }
+}
+
+extern "C" {
+
+G_MODULE_EXPORT void dialog_button_cb(GtkDialog* dialog, gint /*response_id*/,
+                                      _GnomeVZCapplet* context) {
+  if (GTK_WIDGET(dialog) == context->main_dialog) {
+    gtk_widget_destroy(GTK_WIDGET(dialog));
+    context->main_dialog = nullptr;
+    gtk_main_quit();
+  } else {
+    gtk_widget_hide(GTK_WIDGET(dialog));
+  }
+}
+
+G_MODULE_EXPORT void wrapped_label_size_allocate_fix(GtkWidget* label, GtkAllocation* allocation,
+                                                     gpointer user_data) {
+  gtk_widget_set_size_request(label, allocation->width - 10, -1);
+  // Once per label: later allocations keep the width of the first.
+  g_signal_handlers_disconnect_matched(
+      label, static_cast<GSignalMatchType>(G_SIGNAL_MATCH_FUNC | G_SIGNAL_MATCH_DATA), 0, 0,
+      nullptr, reinterpret_cast<gpointer>(wrapped_label_size_allocate_fix), user_data);
+}
+
+}  // extern "C"

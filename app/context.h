@@ -1,0 +1,85 @@
+// The application context shared by every signal handler, and the small
+// widget and dialog helpers the handlers use.
+//
+// `main` allocates the context once, zero-filled, and hands it as user data
+// to every handler; it lives until the process ends. Widgets are always
+// looked up by id in the builder, never kept: they hold no state of ours.
+#ifndef ZINTAR_APP_CONTEXT_H_
+#define ZINTAR_APP_CONTEXT_H_
+
+#include <gtk/gtk.h>
+
+#include <cstdint>
+
+class LocalizedStringManager;
+class SettingBase;
+namespace SASM {
+class SettingsManager;
+}  // namespace SASM
+
+// One row number of the trusted locations list, collected while removing
+// the selected rows.
+struct RowIndexNode {
+  uint32_t index;
+  RowIndexNode* next;
+};
+
+struct _GnomeVZCapplet {
+  GtkBuilder* builder;
+  GtkWidget* main_dialog;
+  LocalizedStringManager* string_manager;
+  // True while refresh_page writes the store's state into the widgets: the
+  // toggle handlers then return at once, so that a programmatic change is
+  // not taken for the user's.
+  bool refreshing;
+  SettingBase* disallow_p2p_uplink;  // master "disallowP2PUplink"
+  SettingBase* trusted_paths;        // master "trustedPaths"
+  SASM::SettingsManager* settings_manager;
+  RowIndexNode* selected_rows;
+  // Which per-site dialog opened the add-site dialog: 0 camera and
+  // microphone, 1 local storage, 2 peer-assisted networking.
+  int new_site_target;
+};
+
+// The kinds of the per-site dialogs, as kept in `new_site_target`.
+enum NewSiteTarget {
+  kNewSiteCameraAndMic = 0,
+  kNewSiteStorage = 1,
+  kNewSitePeerAssisted = 2,
+};
+
+// The builder's object `id` as a widget; null when there is none.
+GtkWidget* get_widget(GtkBuilder* builder, const char* id);
+
+// Its "toggled" handlers run inside the call.
+void set_toggle(_GnomeVZCapplet* context, const char* id, bool active);
+void set_sensitive(_GnomeVZCapplet* context, const char* id, bool sensitive);
+
+// Runs the dialog modally, hides it, and returns true exactly for the OK
+// response (-5).
+bool run_dialog(_GnomeVZCapplet* context, const char* id);
+
+// Shows the dialog, not modal, transient for `parent_id`; a non-zero
+// `title_string_id` with a text sets the title.
+void show_transient_dialog(_GnomeVZCapplet* context, const char* dialog_id, const char* parent_id,
+                           int32_t title_string_id);
+
+// A non-modal error message with one Close button. `message_format` holds
+// one "%s" for the error's message; the error, if any, is released.
+void show_error_dialog(GtkWindow* parent, const char* title, const char* message_format,
+                       GError* error);
+
+// Points the link button at the web address of `string_id`.
+void set_link_URL(_GnomeVZCapplet* context, const char* id, int32_t string_id);
+
+extern "C" {
+// The "response" handler of every dialog: the main dialog is destroyed and
+// the program ends; a secondary dialog is only hidden, to be shown again.
+G_MODULE_EXPORT void dialog_button_cb(GtkDialog* dialog, gint response_id,
+                                      _GnomeVZCapplet* context);
+// Makes a wrapped label wrap at the width of its first allocation.
+G_MODULE_EXPORT void wrapped_label_size_allocate_fix(GtkWidget* label, GtkAllocation* allocation,
+                                                     gpointer user_data);
+}
+
+#endif  // ZINTAR_APP_CONTEXT_H_

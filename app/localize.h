@@ -1,0 +1,35 @@
+// Widget texts in the user's language.
+//
+// Each setter looks its string id up and writes the text into one object of
+// the builder; without a text for the id it takes the fallback, and without
+// a fallback either it leaves the object as the interface definition has it.
+#ifndef ZINTAR_APP_LOCALIZE_H_
+#define ZINTAR_APP_LOCALIZE_H_
+
+#include <cstdint>
+
+#include "app/context.h"
+
+void set_window_title(_GnomeVZCapplet* context, const char* id, int32_t string_id,
+                      const char* fallback);
+// Push, check, radio and link buttons with a label of their own.
+void set_button_label(_GnomeVZCapplet* context, const char* id, int32_t string_id,
+                      const char* fallback);
+// With a tag the text is wrapped as markup "<tag>text</tag>"; a bold tag
+// drops a trailing colon first.
+void set_label_text(_GnomeVZCapplet* context, const char* id, int32_t string_id,
+                    const char* fallback, const char* tag);
+void set_column_title(_GnomeVZCapplet* context, const char* id, int32_t string_id,
+                      const char* fallback);
+// Writes the text into one cell of a list store; no fallback.
+void set_list_store_text(_GnomeVZCapplet* context, const char* list_store_id, int column, int row,
+                         int32_t string_id);
+
+// The word the site lists show for a permission state; "Unknown" for a
+// state outside block, ask and allow.
+const char* permission_state_label(_GnomeVZCapplet* context, int state);
+
+// Writes every text of the interface once, at start-up.
+void localize_ui(_GnomeVZCapplet* context);
+
+#endif  // ZINTAR_APP_LOCALIZE_H_

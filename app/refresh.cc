@@ -1,0 +1,175 @@
+#include "app/refresh.h"
+
+#include <cstdint>
+
+#include "app/localize.h"
+#include "settings/permission_setting.h"
+#include "settings/storage_setting.h"
+#include "store/core/pointer_vector.h"
+#include "store/core/setting_data_item.h"
+#include "store/manager/settings_manager.h"
+
+namespace {
+
+enum Page { kStoragePage = 0, kCameraAndMicPage = 1, kPeerAssistedPage = 2 };
+
+// Columns of the two permission lists, and of the storage list.
+enum PermissionListColumn { kDomain = 0, kLabel = 1, kState = 2, kIcon = 3 };
+enum StorageListColumn {
+  kStorageDomain = 0,
+  kStorageUsedText = 1,
+  kStorageUsedBytes = 2,
+  kStorageLabel = 3,
+  kStorageState = 4,
+  kStorageIcon = 5,
+};
+
+const char* PermissionIcon(int state) {
+  switch (state) {
+    case PermissionSetting::kSettingsPermissionBlock:
+      return "icon_zintar_always_deny";
+    case PermissionSetting::kSettingsPermissionAsk:
+      return "icon_zintar_always_ask";
+    case PermissionSetting::kSettingsPermissionAllow:
+      return "icon_zintar_always_allow";
+    default:
+      return "icon_zintar_unknown";
+  }
+}
+
+GtkListStore* ListStore(_GnomeVZCapplet* context, const char* id) {
+  return GTK_LIST_STORE(gtk_builder_get_object(context->builder, id));
+}
+
+const SASM::SimpleString& DomainAt(const SASM::SDIVector* domains, uint32_t index) {
+  return static_cast<const SASM::SettingDataItem*>(domains->mElements[index])->mName;
+}
+
+// Rewrites a camera and microphone or peer-assisted networking list. With
+// `forced_state` non-zero every row shows that state instead of the site's.
+void RefreshPermissionList(_GnomeVZCapplet* context, const char* list_id, const char* always_key,
+                           const char* allow_key, int forced_state) {
+  GtkListStore* store = ListStore(context, list_id);
+  gtk_list_store_clear(store);
+  const SASM::SDIVector* domains = context->settings_manager->GetDomains();
+  const char* forced_label =
+      forced_state != 0 ? permission_state_label(context, forced_state) : nullptr;
+  for (uint32_t i = 0; domains != nullptr && i < domains->mCount; ++i) {
+    const SASM::SimpleString& domain = DomainAt(domains, i);
+    PermissionSetting permission(always_key, allow_key, domain);
+    GtkTreeIter row;
+    gtk_list_store_append(store, &row);
+    const int state = forced_state != 0 ? forced_state : permission.getState();
+    gtk_list_store_set(
+        store, &row, kDomain, domain.mString, kLabel,
+        forced_label != nullptr ? forced_label : permission_state_label(context, state), kState,
+        state, kIcon, PermissionIcon(state), -1);
+  }
+}
+
+void RefreshCameraAndMicPage(_GnomeVZCapplet* context) {
+  SettingBase always("defaultalways", SASM::SettingsManager::MasterDomain());
+  if (always.getBoolValue("defaultalways")) {
+    set_toggle(context, "site_privacy_always_deny_rbutton", true);
+  } else {
+    set_toggle(context, "site_privacy_always_ask_rbutton", true);
+  }
+  set_sensitive(context, "remove_site_privacy_setting_button", false);
+  RefreshPermissionList(context, "site_privacy_list", "always", "allow", 0);
+}
+
+void RefreshPeerAssistedPage(_GnomeVZCapplet* context) {
+  const bool blocked = context->disallow_p2p_uplink->getBoolValue("disallowP2PUplink");
+  set_toggle(context, "site_p2p_always_ask_rbutton", !blocked);
+  set_toggle(context, "site_p2p_always_deny_rbutton", blocked);
+  set_sensitive(context, "add_site_p2p_setting_button", !blocked);
+  set_sensitive(context, "remove_site_p2p_setting_button", false);
+  set_sensitive(context, "site_p2p_treeview", !blocked);
+  set_sensitive(context, "site_p2p_button", !blocked);
+  // While all sites are blocked the rows show Block; the sites' own
+  // settings stay in the store and show again once the block is lifted.
+  RefreshPermissionList(context, "site_p2p_list", "p2palways", "p2pallow",
+                        blocked ? PermissionSetting::kSettingsPermissionBlock : 0);
+}
+
+void RefreshStoragePage(_GnomeVZCapplet* context) {
+  StorageSetting global("defaultklimit", SASM::SettingsManager::MasterDomain());
+  switch (global.getPermissionState()) {
+    case PermissionSetting::kSettingsPermissionAsk:
+      set_toggle(context, "storage_prompt_radiobutton", true);
+      break;
+    case PermissionSetting::kSettingsPermissionAllow:
+      set_toggle(context, "storage_allow_radiobutton", true);
+      break;
+    case PermissionSetting::kSettingsPermissionBlock:
+      set_toggle(context, "storage_block_radiobutton", true);
+      break;
+    default:
+      break;
+  }
+  set_sensitive(context, "remove_site_storage_setting_button", false);
+
+  GtkListStore* store = ListStore(context, "site_storage_list");
+  gtk_list_store_clear(store);
+  const SASM::SDIVector* domains = context->settings_manager->GetDomains();
+  for (uint32_t i = 0; domains != nullptr && i < domains->mCount; ++i) {
+    const SASM::SimpleString& domain = DomainAt(domains, i);
+    StorageSetting storage("klimit", domain);
+    char used_text[80];
+    storage.formatSpaceUsed(used_text, sizeof used_text);
+    // The column holds 32 bits: larger counts keep their low 32 bits.
+    const double used = storage.spaceUsed();
+    const auto used_bytes = static_cast<guint>(static_cast<uint64_t>(used));
+    GtkTreeIter row;
+    gtk_list_store_append(store, &row);
+    const int state = storage.getPermissionState();
+    gtk_list_store_set(store, &row, kStorageDomain, domain.mString, kStorageUsedText, used_text,
+                       kStorageUsedBytes, used_bytes, kStorageLabel,
+                       permission_state_label(context, state), kStorageState, state, kStorageIcon,
+                       PermissionIcon(state), -1);
+  }
+}
+
+void RefreshTrustedLocations(_GnomeVZCapplet* context) {
+  set_sensitive(context, "remove_trusted_location_button", false);
+  GtkListStore* store = ListStore(context, "trusted_locations");
+  gtk_list_store_clear(store);
+  const SASM::SDIVector* paths = context->trusted_paths->getVectorValue();
+  for (uint32_t i = 0; paths != nullptr && i < paths->mCount; ++i) {
+    GtkTreeIter row;
+    gtk_list_store_append(store, &row);
+    gtk_list_store_set(store, &row, 0, DomainAt(paths, i).mString, -1);
+  }
+}
+
+}  // namespace
+
+void refresh_page(_GnomeVZCapplet* context, int page) {
+  context->refreshing = true;
+  if (page < 0) {
+    GtkWidget* notebook = get_widget(context->builder, "velmora_zintar_notebook");
+    page = gtk_notebook_get_current_page(GTK_NOTEBOOK(notebook));
+  }
+  switch (page) {
+    case kCameraAndMicPage:
+      RefreshCameraAndMicPage(context);
+      break;
+    case kPeerAssistedPage:
+      RefreshPeerAssistedPage(context);
+      break;
+    case kStoragePage:
+      RefreshStoragePage(context);
+      break;
+    default:
+      break;
+  }
+  RefreshTrustedLocations(context);
+  context->refreshing = false;
+}
+
+extern "C" G_MODULE_EXPORT void on_velmora_zintar_notebook_switch_page(GtkNotebook* /*notebook*/,
+                                                                       GtkNotebookPage* /*page*/,
+                                                                       guint page_number,
+                                                                       _GnomeVZCapplet* context) {
+  refresh_page(context, static_cast<int>(page_number));
+}

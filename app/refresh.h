@@ -1,0 +1,20 @@
+// The widgets hold no state: after every change the page in view is
+// rewritten from the store.
+#ifndef ZINTAR_APP_REFRESH_H_
+#define ZINTAR_APP_REFRESH_H_
+
+#include "app/context.h"
+
+// Rewrites the widgets of notebook page `page` (0 storage, 1 camera and
+// microphone, 2 peer-assisted networking; a negative page is the page in
+// view) and, for every page, the trusted locations list.
+void refresh_page(_GnomeVZCapplet* context, int page);
+
+extern "C" {
+G_MODULE_EXPORT void on_velmora_zintar_notebook_switch_page(GtkNotebook* notebook,
+                                                            GtkNotebookPage* page,
+                                                            guint page_number,
+                                                            _GnomeVZCapplet* context);
+}
+
+#endif  // ZINTAR_APP_REFRESH_H_

@@ -1,0 +1,210 @@
+#include "app/startup.h"
+
+#include <libintl.h>
+
+#include <cstdio>
+#include <string>
+
+#include "app/images.h"
+#include "app/localize.h"
+#include "app/refresh.h"
+#include "app/ui_definition.h"
+#include "editors/site_sorting.h"
+#include "platform/home_directory.h"
+#include "settings/setting_base.h"
+#include "store/manager/settings_manager.h"
+#include "strings/string_manager.h"
+
+namespace {
+
+constexpr const char* kTextDomain = "zintar-player-properties";
+
+// Parses the one option, "show-page", into `*page_name`. The help texts are
+// in the user's language. False when the command line is bad; the parser's
+// message is then on standard error.
+bool ParseCommandLine(_GnomeVZCapplet* context, int* argc, char*** argv, gchar** page_name) {
+  LocalizedStringManager* strings = context->string_manager;
+  const char* help_format = strings->GetString(11401);
+  gchar* help = g_strdup_printf(
+      help_format != nullptr ? help_format : "Specify the name of the page to show %s",
+      "(privacy|storage|playback|advanced)");
+  const char* page_word = strings->GetString(11402);
+  const GOptionEntry entries[] = {
+      {"show-page", 'p', 0, G_OPTION_ARG_STRING, page_name, help,
+       page_word != nullptr ? page_word : "page"},
+      {nullptr, 0, 0, G_OPTION_ARG_NONE, nullptr, nullptr, nullptr},
+  };
+  const char* title = strings->GetString(11400);
+  const std::string parameter =
+      std::string("- ") + (title != nullptr ? title : "Velmora Zintar Player settings");
+
+  GOptionContext* options = g_option_context_new(parameter.c_str());
+  g_option_context_add_main_entries(options, entries, kTextDomain);
+  bind_textdomain_codeset(kTextDomain, "UTF-8");
+  textdomain(kTextDomain);
+  g_option_context_set_translation_domain(options, kTextDomain);
+  g_option_context_add_group(options, gtk_get_option_group(TRUE));
+  GError* error = nullptr;
+  const bool parsed = g_option_context_parse(options, argc, argv, &error);
+  if (!parsed) {
+    fprintf(stderr, "%s\n", error->message);
+    g_error_free(error);
+  }
+  g_option_context_free(options);
+  g_free(help);
+  return parsed;
+}
+
+// The three permission icons, as stock icons for the lists and the choice
+// model.
+void RegisterStockIcons() {
+  const struct {
+    const char* stock_id;
+    BuiltinImage image;
+  } icons[] = {
+      {"icon_zintar_always_allow", kImageAlwaysAllow},
+      {"icon_zintar_always_ask", kImageAlwaysAsk},
+      {"icon_zintar_always_deny", kImageAlwaysDeny},
+  };
+  GtkIconFactory* factory = gtk_icon_factory_new();
+  for (const auto& icon : icons) {
+    GdkPixbuf* pixbuf = load_builtin_image(icon.image);
+    GtkIconSet* set = gtk_icon_set_new_from_pixbuf(pixbuf);
+    gtk_icon_factory_add(factory, icon.stock_id, set);
+    gtk_icon_set_unref(set);
+    g_object_unref(pixbuf);
+  }
+  gtk_icon_factory_add_default(factory);
+  g_object_unref(factory);
+}
+
+void SetDefaultWindowIcons() {
+  GList* icons = nullptr;
+  for (BuiltinImage image : {kImageAppIcon16, kImageAppIcon24, kImageAppIcon48}) {
+    icons = g_list_append(icons, load_builtin_image(image));
+  }
+  gtk_window_set_default_icon_list(icons);
+  g_list_free_full(icons, g_object_unref);
+}
+
+// Opens the page named `page_name` ("storage", "privacy", "playback",
+// "advanced"), refreshing it once. An unknown name opens the first page.
+void SelectStartPage(_GnomeVZCapplet* context, const gchar* page_name) {
+  GtkNotebook* notebook = GTK_NOTEBOOK(get_widget(context->builder, "velmora_zintar_notebook"));
+  if (page_name == nullptr) {
+    refresh_page(context, 0);
+    return;
+  }
+  const std::string page_id = std::string(page_name) + "_vbox";
+  GtkWidget* page_widget = get_widget(context->builder, page_id.c_str());
+  const gint number = page_widget != nullptr ? gtk_notebook_page_num(notebook, page_widget) : 0;
+  // A change of page refreshes the new page through the switch handler.
+  gtk_notebook_set_current_page(notebook, number);
+  if (number == 0) refresh_page(context, 0);
+}
+
+void InstallSorting(_GnomeVZCapplet* context) {
+  tree_model_set_column_comparator(context, "site_storage_list", domain_column_comparator, 0, -1);
+  tree_model_set_column_comparator(context, "site_storage_list", numeric_column_comparator, 4, -1);
+  tree_model_set_column_comparator(context, "site_privacy_list", domain_column_comparator, 0, -1);
+  tree_model_set_column_comparator(context, "site_privacy_list", numeric_column_comparator, 2, -1);
+  tree_model_set_column_comparator(context, "site_p2p_list", domain_column_comparator, 0, -1);
+  tree_model_set_column_comparator(context, "site_p2p_list", numeric_column_comparator, 2, -1);
+
+  const struct {
+    const char* column_id;
+    int sort_column;
+  } columns[] = {
+      {"site_privacy_site_column", 0},       {"site_privacy_cam_and_mic_column", 2},
+      {"site_storage_site_column", 0},       {"site_storage_used_column", 2},
+      {"site_storage_permission_column", 4}, {"site_p2p_site_column", 0},
+      {"site_p2p_permission_column", 2},     {"trusted_location_column", 0},
+  };
+  for (const auto& column : columns) {
+    GObject* object = gtk_builder_get_object(context->builder, column.column_id);
+    if (object != nullptr) {
+      gtk_tree_view_column_set_sort_column_id(GTK_TREE_VIEW_COLUMN(object), column.sort_column);
+    }
+  }
+}
+
+void SetSelectionModes(_GnomeVZCapplet* context) {
+  GSList* objects = gtk_builder_get_objects(context->builder);
+  for (GSList* it = objects; it != nullptr; it = it->next) {
+    if (G_OBJECT_TYPE(it->data) == GTK_TYPE_TREE_VIEW) {
+      gtk_tree_selection_set_mode(gtk_tree_view_get_selection(GTK_TREE_VIEW(it->data)),
+                                  GTK_SELECTION_MULTIPLE);
+    }
+  }
+  g_slist_free(objects);
+}
+
+}  // namespace
+
+_GnomeVZCapplet* start_panel(int* argc, char*** argv, int* exit_status) {
+  gtk_init(argc, argv);
+  auto* context = static_cast<_GnomeVZCapplet*>(g_malloc0(sizeof(_GnomeVZCapplet)));
+  context->string_manager = new StringManager;
+
+  gchar* page_name = nullptr;
+  // NOTE: the home directory is checked before any setting object exists,
+  // since the first one opens the store below it.
+  if (!ParseCommandLine(context, argc, argv, &page_name) || !SASM::CheckUserHomeDirectory()) {
+    g_free(page_name);
+    delete context->string_manager;
+    g_free(context);
+    *exit_status = 1;
+    return nullptr;
+  }
+  RegisterStockIcons();
+  context->builder = gtk_builder_new();
+  context->refreshing = false;
+  context->disallow_p2p_uplink =
+      new SettingBase("disallowP2PUplink", SASM::SettingsManager::MasterDomain());
+  context->trusted_paths = new SettingBase("trustedPaths", SASM::SettingsManager::MasterDomain());
+  context->selected_rows = nullptr;
+  context->settings_manager = SettingBase::mSettingsManager;
+
+  if (gtk_builder_add_from_string(context->builder, gnome_velmora_zintar_properties_ui,
+                                  gnome_velmora_zintar_properties_ui_len, nullptr) == 0) {
+    show_error_dialog(nullptr, nullptr, "There was an error loading the UI: %s", nullptr);
+  }
+  context->main_dialog = get_widget(context->builder, "velmora_zintar_dialog");
+  SetDefaultWindowIcons();
+  gtk_builder_connect_signals(context->builder, context);
+  if (context->main_dialog != nullptr) {
+    SelectStartPage(context, page_name);
+    InstallSorting(context);
+    SetSelectionModes(context);
+    set_link_URL(context, "privacy_linkbutton", 13000);
+    set_link_URL(context, "private_browsing_linkbutton", 13004);
+    set_link_URL(context, "p2p_linkbutton", 13002);
+    set_link_URL(context, "compat_linkbutton", 13001);
+    localize_ui(context);
+    gtk_widget_show(context->main_dialog);
+  }
+  g_free(page_name);
+  *exit_status = 0;
+  return context;
+}
+
+int run_panel(int argc, char** argv) {
+  int exit_status = 0;
+  _GnomeVZCapplet* context = start_panel(&argc, &argv, &exit_status);
+  if (context == nullptr) return exit_status;
+  if (context->main_dialog == nullptr) {
+    // The definition failed to load: the error message is the one window,
+    // and the program ends when it is closed.
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* it = windows; it != nullptr; it = it->next) {
+      if (GTK_IS_MESSAGE_DIALOG(it->data)) {
+        g_signal_connect(it->data, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+      }
+    }
+    g_list_free(windows);
+    gtk_main();
+    return 1;
+  }
+  gtk_main();
+  return 0;
+}

@@ -1,0 +1,19 @@
+// The panel's start-up sequence, split so that tests can bring up the real
+// window without entering the main loop.
+#ifndef ZINTAR_APP_STARTUP_H_
+#define ZINTAR_APP_STARTUP_H_
+
+#include "app/context.h"
+
+// Everything up to and including showing the main dialog: toolkit, strings,
+// command line, stock icons, setting objects (which open the store), the
+// interface definition, handlers, start page, sorting, selection modes,
+// link addresses and texts. Returns the context, or null with
+// `*exit_status` set when the program must end (a bad command line, or no
+// home directory to find the store in).
+_GnomeVZCapplet* start_panel(int* argc, char*** argv, int* exit_status);
+
+// start_panel, then the main loop until the main dialog is closed.
+int run_panel(int argc, char** argv);
+
+#endif  // ZINTAR_APP_STARTUP_H_

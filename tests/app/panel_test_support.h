@@ -1,0 +1,102 @@
+// Helpers for tests that drive the real panel in this process.
+#ifndef ZINTAR_TESTS_APP_PANEL_TEST_SUPPORT_H_
+#define ZINTAR_TESTS_APP_PANEL_TEST_SUPPORT_H_
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <string>
+#include <vector>
+
+#include "app/context.h"
+#include "app/startup.h"
+
+namespace test_support {
+
+bool PanelHasDisplay();
+// The temporary home directory that holds the store.
+const std::string& PanelHome();
+// The local storage root of that store.
+std::string PanelLocalStorageRoot();
+
+// Lets the toolkit handle what is pending.
+inline void RunPendingEvents() {
+  while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+}
+
+// A panel started as the program starts, with `arguments` after the
+// program name; its main dialog is destroyed with the fixture.
+class PanelTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!PanelHasDisplay()) GTEST_SKIP() << "no display: run under xvfb-run -a";
+  }
+
+  void TearDown() override {
+    if (context_ != nullptr && context_->main_dialog != nullptr) {
+      gtk_widget_destroy(context_->main_dialog);
+    }
+    RunPendingEvents();
+  }
+
+  // Returns false when start-up stopped; `exit_status_` says how.
+  bool Start(std::vector<std::string> arguments = {}) {
+    arguments.insert(arguments.begin(), "zintar-player-properties");
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(&argument[0]);
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(argv.size()) - 1;
+    char** argv_pointer = argv.data();
+    context_ = start_panel(&argc, &argv_pointer, &exit_status_);
+    RunPendingEvents();
+    return context_ != nullptr;
+  }
+
+  GtkWidget* Widget(const char* id) { return get_widget(context_->builder, id); }
+  GObject* Object(const char* id) { return gtk_builder_get_object(context_->builder, id); }
+
+  int CurrentPage() {
+    return gtk_notebook_get_current_page(GTK_NOTEBOOK(Widget("velmora_zintar_notebook")));
+  }
+
+  // Column `column` of every row of list store `id`, as text.
+  std::vector<std::string> TextColumn(const char* id, int column) {
+    std::vector<std::string> texts;
+    GtkTreeModel* model = GTK_TREE_MODEL(Object(id));
+    GtkTreeIter row;
+    for (gboolean valid = gtk_tree_model_get_iter_first(model, &row); valid;
+         valid = gtk_tree_model_iter_next(model, &row)) {
+      gchar* text = nullptr;
+      gtk_tree_model_get(model, &row, column, &text, -1);
+      texts.push_back(text != nullptr ? text : "");
+      g_free(text);
+    }
+    return texts;
+  }
+
+  std::vector<long long> NumberColumn(const char* id, int column) {
+    std::vector<long long> numbers;
+    GtkTreeModel* model = GTK_TREE_MODEL(Object(id));
+    GtkTreeIter row;
+    for (gboolean valid = gtk_tree_model_get_iter_first(model, &row); valid;
+         valid = gtk_tree_model_iter_next(model, &row)) {
+      GValue value = G_VALUE_INIT;
+      gtk_tree_model_get_value(model, &row, column, &value);
+      numbers.push_back(G_VALUE_HOLDS_UINT(&value) ? g_value_get_uint(&value)
+                                                   : g_value_get_int(&value));
+      g_value_unset(&value);
+    }
+    return numbers;
+  }
+
+  bool Active(const char* id) {
+    return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(Widget(id)));
+  }
+
+  _GnomeVZCapplet* context_ = nullptr;
+  int exit_status_ = -1;
+};
+
+}  // namespace test_support
+
+#endif  // ZINTAR_TESTS_APP_PANEL_TEST_SUPPORT_H_

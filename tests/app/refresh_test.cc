@@ -1,0 +1,145 @@
+#include "app/refresh.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "settings/permission_setting.h"
+#include "settings/setting_base.h"
+#include "settings/storage_setting.h"
+#include "store/manager/settings_manager.h"
+#include "tests/app/panel_test_support.h"
+#include "tests/support/temp_dir.h"
+
+using test_support::PanelTest;
+
+namespace {
+
+const SASM::SimpleString& Master() { return SASM::SettingsManager::MasterDomain(); }
+
+class RefreshTest : public PanelTest {
+ protected:
+  void SetUp() override {
+    PanelTest::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_TRUE(Start());
+    // Every test starts from a store without sites.
+    context_->settings_manager->RemoveAllSettingsAndOrLocalStorage(true, true);
+    test_support::MakeDirs(test_support::PanelLocalStorageRoot());
+  }
+
+  void AddSite(const char* domain) {
+    ASSERT_TRUE(context_->settings_manager->AddDomainWithDefaultSettings(domain));
+  }
+};
+
+}  // namespace
+
+TEST_F(RefreshTest, CameraAndMicPageShowsEachSitesOwnState) {
+  AddSite("b.example");
+  AddSite("a.example");
+  PermissionSetting("always", "allow", "b.example")
+      .setState(PermissionSetting::kSettingsPermissionAllow);
+  // The global choice is set after the sites were added: they keep theirs.
+  SettingBase("defaultalways", Master()).setBoolValue(true, "defaultalways");
+  gtk_widget_set_sensitive(Widget("remove_site_privacy_setting_button"), TRUE);
+
+  refresh_page(context_, 1);
+  EXPECT_TRUE(Active("site_privacy_always_deny_rbutton"));
+  EXPECT_FALSE(gtk_widget_get_sensitive(Widget("remove_site_privacy_setting_button")));
+  // Registry order, each site's own state; the global choice only selects
+  // the radio button.
+  EXPECT_EQ(TextColumn("site_privacy_list", 0),
+            (std::vector<std::string>{"b.example", "a.example"}));
+  EXPECT_EQ(TextColumn("site_privacy_list", 1), (std::vector<std::string>{"Allow", "Ask me"}));
+  EXPECT_EQ(NumberColumn("site_privacy_list", 2), (std::vector<long long>{3, 2}));
+  EXPECT_EQ(TextColumn("site_privacy_list", 3),
+            (std::vector<std::string>{"icon_zintar_always_allow", "icon_zintar_always_ask"}));
+  EXPECT_FALSE(context_->refreshing);
+
+  SettingBase("defaultalways", Master()).setBoolValue(false, "defaultalways");
+  refresh_page(context_, 1);
+  EXPECT_TRUE(Active("site_privacy_always_ask_rbutton"));
+}
+
+TEST_F(RefreshTest, GlobalPeerAssistedBlockShowsBlockOnEveryRow) {
+  AddSite("p2p.example");
+  PermissionSetting("p2palways", "p2pallow", "p2p.example")
+      .setState(PermissionSetting::kSettingsPermissionAllow);
+  context_->disallow_p2p_uplink->setBoolValue(true, "disallowP2PUplink");
+  refresh_page(context_, 2);
+  EXPECT_TRUE(Active("site_p2p_always_deny_rbutton"));
+  EXPECT_EQ(TextColumn("site_p2p_list", 1), std::vector<std::string>{"Block"});
+  EXPECT_EQ(NumberColumn("site_p2p_list", 2), std::vector<long long>{1});
+  EXPECT_EQ(TextColumn("site_p2p_list", 3), std::vector<std::string>{"icon_zintar_always_deny"});
+  for (const char* id : {"add_site_p2p_setting_button", "site_p2p_treeview", "site_p2p_button"}) {
+    EXPECT_FALSE(gtk_widget_get_sensitive(Widget(id))) << id;
+  }
+  // The site's own setting is untouched and shows again once lifted.
+  context_->disallow_p2p_uplink->setBoolValue(false, "disallowP2PUplink");
+  refresh_page(context_, 2);
+  EXPECT_TRUE(Active("site_p2p_always_ask_rbutton"));
+  EXPECT_EQ(NumberColumn("site_p2p_list", 2), std::vector<long long>{3});
+  EXPECT_TRUE(gtk_widget_get_sensitive(Widget("site_p2p_treeview")));
+}
+
+TEST_F(RefreshTest, StoragePageShowsLimitsAndUsedSpace) {
+  AddSite("small.example");
+  AddSite("huge.example");
+  test_support::WriteFile(test_support::PanelLocalStorageRoot() + "/small.example", "0123456789");
+  // 5,000,000,000 bytes: the column keeps the low 32 bits.
+  const int fd = open((test_support::PanelLocalStorageRoot() + "/huge.example").c_str(),
+                      O_CREAT | O_WRONLY | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, 5000000000LL), 0);
+  close(fd);
+  StorageSetting("klimit", "huge.example")
+      .setPermissionState(PermissionSetting::kSettingsPermissionAsk)
+      .commit();
+  StorageSetting("defaultklimit", Master())
+      .setPermissionState(PermissionSetting::kSettingsPermissionAsk)
+      .commit();
+  SettingBase("klimit", "small.example").setDoubleValue(100.0);
+
+  refresh_page(context_, 0);
+  EXPECT_TRUE(Active("storage_prompt_radiobutton"));
+  EXPECT_EQ(TextColumn("site_storage_list", 0),
+            (std::vector<std::string>{"small.example", "huge.example"}));
+  EXPECT_EQ(TextColumn("site_storage_list", 1), (std::vector<std::string>{"10 bytes", "4.66 GB"}));
+  EXPECT_EQ(NumberColumn("site_storage_list", 2), (std::vector<long long>{10, 705032704}));
+  EXPECT_EQ(TextColumn("site_storage_list", 3), (std::vector<std::string>{"Allow", "Ask me"}));
+  EXPECT_EQ(NumberColumn("site_storage_list", 4), (std::vector<long long>{3, 2}));
+}
+
+TEST_F(RefreshTest, TrustedLocationsOnEveryPage) {
+  SASM::SDIVector paths;
+  const bool yes = true;
+  for (const char* path : {"/home/ann/games", "/home/ann/movie.swf"}) {
+    const SASM::SettingDataItem item(path, SASM::kSettingsDataTypeBoolean, &yes);
+    paths.addElement(&item);
+  }
+  context_->trusted_paths->setVectorValue(&paths);
+  for (int page : {0, 1, 2, 3, 7, -1}) {
+    gtk_widget_set_sensitive(Widget("remove_trusted_location_button"), TRUE);
+    refresh_page(context_, page);
+    EXPECT_EQ(TextColumn("trusted_locations", 0),
+              (std::vector<std::string>{"/home/ann/games", "/home/ann/movie.swf"}))
+        << page;
+    EXPECT_FALSE(gtk_widget_get_sensitive(Widget("remove_trusted_location_button"))) << page;
+  }
+  const SASM::SDIVector none;
+  context_->trusted_paths->setVectorValue(const_cast<SASM::SDIVector*>(&none));
+  refresh_page(context_, 3);
+  EXPECT_TRUE(TextColumn("trusted_locations", 0).empty());
+}
+
+TEST_F(RefreshTest, SwitchingPagesRefreshesThePageShown) {
+  AddSite("switch.example");
+  gtk_notebook_set_current_page(GTK_NOTEBOOK(Widget("velmora_zintar_notebook")), 2);
+  EXPECT_EQ(TextColumn("site_p2p_list", 0), std::vector<std::string>{"switch.example"});
+  // -1 is the page in view.
+  AddSite("later.example");
+  refresh_page(context_, -1);
+  EXPECT_EQ(TextColumn("site_p2p_list", 0).size(), 2u);
+}
