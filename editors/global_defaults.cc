@@ -1,0 +1,80 @@
+#include "editors/global_defaults.h"
+
+#include <cstdint>
+
+#include "app/refresh.h"
+#include "settings/permission_setting.h"
+#include "settings/setting_base.h"
+#include "settings/storage_setting.h"
+#include "store/core/pointer_vector.h"
+#include "store/core/setting_data_item.h"
+#include "store/manager/settings_manager.h"
+
+namespace {
+
+using State = PermissionSetting::_SettingsPermissionState;
+
+// The master limit and, through the commit, every registered site's.
+void CommitGlobalStorage(State state) {
+  StorageSetting global("defaultklimit", SASM::SettingsManager::MasterDomain());
+  global.setPermissionState(state).commit();
+}
+
+void SetGlobalStorage(GtkToggleButton* button, _GnomeVZCapplet* context, State state) {
+  if (context->refreshing) return;
+  if (!gtk_toggle_button_get_active(button)) return;
+  CommitGlobalStorage(state);
+  refresh_page(context, -1);
+}
+
+}  // namespace
+
+extern "C" {
+
+G_MODULE_EXPORT void on_storage_allow_radiobutton_toggled(GtkToggleButton* button,
+                                                          _GnomeVZCapplet* context) {
+  SetGlobalStorage(button, context, PermissionSetting::kSettingsPermissionAllow);
+}
+
+G_MODULE_EXPORT void on_storage_prompt_radiobutton_toggled(GtkToggleButton* button,
+                                                           _GnomeVZCapplet* context) {
+  SetGlobalStorage(button, context, PermissionSetting::kSettingsPermissionAsk);
+}
+
+G_MODULE_EXPORT void on_storage_block_radiobutton_toggled(GtkToggleButton* button,
+                                                          _GnomeVZCapplet* context) {
+  if (context->refreshing) return;
+  if (!gtk_toggle_button_get_active(button)) return;
+  if (run_dialog(context, "deny_all_storage_prompt_dialog")) {
+    CommitGlobalStorage(PermissionSetting::kSettingsPermissionBlock);
+  }
+  // After a cancel this turns the stored policy's button back on.
+  refresh_page(context, -1);
+}
+
+G_MODULE_EXPORT void on_site_privacy_always_deny_rbutton_toggled(GtkToggleButton* button,
+                                                                 _GnomeVZCapplet* context) {
+  if (context->refreshing) return;
+  const bool blocked = gtk_toggle_button_get_active(button);
+  SettingBase always("defaultalways", SASM::SettingsManager::MasterDomain());
+  always.setBoolValue(blocked, always.mName);
+  // "Ask" resets every site, also one that was allowed.
+  const State state = blocked ? PermissionSetting::kSettingsPermissionBlock
+                              : PermissionSetting::kSettingsPermissionAsk;
+  const SASM::SDIVector* domains = context->settings_manager->GetDomains();
+  for (uint32_t i = 0; domains != nullptr && i < domains->mCount; ++i) {
+    const auto* site = static_cast<const SASM::SettingDataItem*>(domains->mElements[i]);
+    PermissionSetting("always", "allow", site->mName).setState(state);
+  }
+  refresh_page(context, -1);
+}
+
+G_MODULE_EXPORT void on_site_p2p_always_deny_rbutton_toggled(GtkToggleButton* button,
+                                                             _GnomeVZCapplet* context) {
+  if (context->refreshing) return;
+  SettingBase* uplink = context->disallow_p2p_uplink;
+  uplink->setBoolValue(gtk_toggle_button_get_active(button), uplink->mName);
+  refresh_page(context, -1);
+}
+
+}  // extern "C"
