@@ -1,0 +1,52 @@
+#include "editors/delete_all_and_links.h"
+
+#include "app/refresh.h"
+#include "store/manager/settings_manager.h"
+#include "strings/string_manager.h"
+
+namespace {
+
+constexpr int32_t kDeleteFailedTitle = 11500;
+constexpr int32_t kDeleteFailedMessage = 11501;
+constexpr int32_t kUpdatePageAddress = 13009;
+constexpr const char* kDeleteFailedFallback = "Unable to delete";
+
+// The text of `string_id`, or `fallback` when the table has none.
+const char* TextOr(_GnomeVZCapplet* context, int32_t string_id, const char* fallback) {
+  const char* text = context->string_manager->GetString(string_id);
+  return text != nullptr ? text : fallback;
+}
+
+}  // namespace
+
+extern "C" {
+
+G_MODULE_EXPORT void on_clear_site_storage_button_clicked(GtkButton* /*button*/,
+                                                          _GnomeVZCapplet* context) {
+  // A box cleared last time must not carry over to this one.
+  set_toggle(context, "clear_site_data_checkbutton", true);
+  if (!run_dialog(context, "clear_site_data_dialog")) return;
+
+  GtkWidget* box = get_widget(context->builder, "clear_site_data_checkbutton");
+  if (box != nullptr && gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(box))) {
+    SASM::SettingsManager* manager = context->settings_manager;
+    const bool sites_removed = manager->RemoveAllSettingsAndOrLocalStorage(true, true);
+    // Tried even when the sites could not all go.
+    const bool cache_removed = manager->RemoveAssetCache();
+    if (!sites_removed || !cache_removed) {
+      // The message is taken as a format; the table's texts hold no "%".
+      show_error_dialog(GTK_WINDOW(context->main_dialog),
+                        TextOr(context, kDeleteFailedTitle, kDeleteFailedFallback),
+                        TextOr(context, kDeleteFailedMessage, kDeleteFailedFallback), nullptr);
+    }
+  }
+  refresh_page(context, -1);
+}
+
+G_MODULE_EXPORT void on_check_now_button_clicked(GtkButton* /*button*/, _GnomeVZCapplet* context) {
+  const char* address = context->string_manager->GetString(kUpdatePageAddress);
+  if (address == nullptr) return;
+  gtk_show_uri(gdk_screen_get_default(), address, GDK_CURRENT_TIME, nullptr);
+}
+
+}  // extern "C"

@@ -1,0 +1,142 @@
+#include "editors/trusted_locations.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "app/refresh.h"
+#include "settings/setting_base.h"
+#include "store/core/pointer_vector.h"
+#include "store/core/setting_data_item.h"
+#include "strings/string_manager.h"
+
+namespace {
+
+// The two add buttons differ only in what the chooser picks.
+struct ChooserKind {
+  int32_t title_string_id;
+  const char* fallback_title;
+  GtkFileChooserAction action;
+};
+
+constexpr ChooserKind kFolderChooser = {83000, "Choose the trusted directory",
+                                        GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER};
+constexpr ChooserKind kFileChooser = {83001, "Choose the trusted file",
+                                      GTK_FILE_CHOOSER_ACTION_OPEN};
+
+// Each entry is a boolean item named by the location, with the value true.
+SASM::SettingDataItem TrustedEntry(const char* path) {
+  const bool trusted = true;
+  return SASM::SettingDataItem(path, SASM::kSettingsDataTypeBoolean, &trusted);
+}
+
+// Runs a new chooser of `kind` modally and appends the chosen location.
+void AddTrustedLocation(_GnomeVZCapplet* context, const ChooserKind& kind) {
+  const char* title = context->string_manager->GetString(kind.title_string_id);
+  GtkWidget* parent = get_widget(context->builder, "compat_settings_dialog");
+  GtkWidget* chooser = gtk_file_chooser_dialog_new(
+      title != nullptr ? title : kind.fallback_title,
+      parent != nullptr ? GTK_WINDOW(parent) : nullptr, kind.action, GTK_STOCK_CANCEL,
+      GTK_RESPONSE_CANCEL, GTK_STOCK_OPEN, GTK_RESPONSE_ACCEPT, nullptr);
+  if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
+    SASM::SDIVector* paths = context->trusted_paths->getVectorValue();
+    // Null when the chosen item has no local path (a remote location).
+    gchar* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
+    if (paths != nullptr && chosen != nullptr) {
+      const SASM::SettingDataItem entry = TrustedEntry(chosen);
+      paths->addElement(&entry);
+      context->trusted_paths->setVectorValue(paths);
+    }
+    g_free(chosen);
+  }
+  gtk_widget_destroy(chooser);
+  refresh_page(context, -1);
+}
+
+// The row number of a list path such as "3"; false for anything else.
+bool ParseRowIndex(const char* path_text, unsigned long* index) {
+  char* end = nullptr;
+  errno = 0;
+  const long value = strtol(path_text, &end, 10);
+  if (errno != 0 || end == path_text || *end != '\0' || value < 0) return false;
+  *index = static_cast<unsigned long>(value);
+  return true;
+}
+
+}  // namespace
+
+void collect_selected_row(GtkTreeModel* /*model*/, GtkTreePath* path, GtkTreeIter* /*iterator*/,
+                          gpointer data) {
+  auto* context = static_cast<_GnomeVZCapplet*>(data);
+  const gint* indices = gtk_tree_path_get_indices(path);
+  if (indices == nullptr) return;
+  context->selected_rows =
+      new RowIndexNode{static_cast<uint32_t>(indices[0]), context->selected_rows};
+}
+
+extern "C" {
+
+G_MODULE_EXPORT void on_compat_settings_button_clicked(GtkButton* /*button*/,
+                                                       _GnomeVZCapplet* context) {
+  refresh_page(context, -1);
+  GtkWidget* dialog = get_widget(context->builder, "compat_settings_dialog");
+  if (dialog != nullptr) gtk_widget_show(dialog);
+}
+
+G_MODULE_EXPORT void on_add_trusted_location_button_clicked(GtkButton* /*button*/,
+                                                            _GnomeVZCapplet* context) {
+  AddTrustedLocation(context, kFolderChooser);
+}
+
+G_MODULE_EXPORT void on_add_trusted_file_button_clicked(GtkButton* /*button*/,
+                                                        _GnomeVZCapplet* context) {
+  AddTrustedLocation(context, kFileChooser);
+}
+
+G_MODULE_EXPORT void on_trusted_location_edited(GtkCellRendererText* /*renderer*/,
+                                                const gchar* path_text, const gchar* new_text,
+                                                _GnomeVZCapplet* context) {
+  // Clearing the text is taken as a change of mind, not as a rename to "".
+  if (new_text == nullptr || new_text[0] == '\0') return;
+  unsigned long index = 0;
+  if (path_text == nullptr || !ParseRowIndex(path_text, &index)) return;
+  const SASM::SettingDataItem entry = TrustedEntry(new_text);
+  // Null when the store holds no list (or a value of another type), which
+  // then stays as it is.
+  SASM::SDIVector* paths = context->trusted_paths->getVectorValue();
+  if (paths != nullptr) {
+    if (index < paths->mCount) {
+      // Replaced in its slot, so that the entry keeps its position.
+      auto* replacement = new SASM::SettingDataItem(entry);
+      delete static_cast<SASM::SettingDataItem*>(paths->mElements[index]);
+      paths->mElements[index] = replacement;
+    }
+    context->trusted_paths->setVectorValue(paths);
+  }
+  refresh_page(context, -1);
+}
+
+G_MODULE_EXPORT void on_remove_trusted_location_button_clicked(GtkButton* /*button*/,
+                                                               _GnomeVZCapplet* context) {
+  SASM::SDIVector* paths = context->trusted_paths->getVectorValue();
+  GtkWidget* tree_view = get_widget(context->builder, "trusted_locations_treeview");
+  if (tree_view != nullptr) {
+    gtk_tree_selection_selected_foreach(gtk_tree_view_get_selection(GTK_TREE_VIEW(tree_view)),
+                                        collect_selected_row, context);
+  }
+  // Highest index first: removing an entry moves only the entries after
+  // it, so every index still waiting stays valid.
+  while (RowIndexNode* node = context->selected_rows) {
+    if (paths != nullptr) paths->removeElementAtIndex(node->index);
+    context->selected_rows = node->next;
+    delete node;
+  }
+  if (paths != nullptr) context->trusted_paths->setVectorValue(paths);
+  refresh_page(context, -1);
+}
+
+G_MODULE_EXPORT void on_trusted_locations_treeview_cursor_changed(GtkTreeView* /*tree_view*/,
+                                                                  _GnomeVZCapplet* context) {
+  set_sensitive(context, "remove_trusted_location_button", true);
+}
+
+}  // extern "C"

@@ -1,0 +1,44 @@
+// The trusted locations editor: the files and folders the player runs with
+// its older, more permissive security settings, kept as the master setting
+// "trustedPaths" (boolean items named by the path, value true, in the order
+// they were added).
+//
+// Every change is written to the master settings file at once; the list in
+// the dialog is then rebuilt from the store by the page refresh, which also
+// makes the remove button insensitive until a row gets the cursor again.
+#ifndef ZINTAR_EDITORS_TRUSTED_LOCATIONS_H_
+#define ZINTAR_EDITORS_TRUSTED_LOCATIONS_H_
+
+#include <gtk/gtk.h>
+
+#include "app/context.h"
+
+// The selection walk's callback of a removal: puts the row's index at the
+// head of the context's `selected_rows` (`data` is the context). The rows
+// come in ascending order, so the list ends up highest index first.
+void collect_selected_row(GtkTreeModel* model, GtkTreePath* path, GtkTreeIter* iterator,
+                          gpointer data);
+
+extern "C" {
+// Reloads the list, then shows the editor dialog.
+G_MODULE_EXPORT void on_compat_settings_button_clicked(GtkButton* button, _GnomeVZCapplet* context);
+// Append the folder or file chosen in a modal file chooser; a cancelled
+// chooser changes nothing. A path already listed is listed again.
+G_MODULE_EXPORT void on_add_trusted_location_button_clicked(GtkButton* button,
+                                                            _GnomeVZCapplet* context);
+G_MODULE_EXPORT void on_add_trusted_file_button_clicked(GtkButton* button,
+                                                        _GnomeVZCapplet* context);
+// Replaces the entry of row `path_text` with `new_text`, in place, stored
+// as typed. An empty text, or a path that is not a row number, changes
+// nothing and writes nothing.
+G_MODULE_EXPORT void on_trusted_location_edited(GtkCellRendererText* renderer,
+                                                const gchar* path_text, const gchar* new_text,
+                                                _GnomeVZCapplet* context);
+// Removes every selected entry, keeping the order of the rest.
+G_MODULE_EXPORT void on_remove_trusted_location_button_clicked(GtkButton* button,
+                                                               _GnomeVZCapplet* context);
+G_MODULE_EXPORT void on_trusted_locations_treeview_cursor_changed(GtkTreeView* tree_view,
+                                                                  _GnomeVZCapplet* context);
+}
+
+#endif  // ZINTAR_EDITORS_TRUSTED_LOCATIONS_H_

@@ -1,0 +1,43 @@
+// Answers a modal dialog that a handler is about to run, from the main
+// loop the dialog's own nested loop keeps turning.
+#ifndef ZINTAR_TESTS_EDITORS_MODAL_ANSWER_H_
+#define ZINTAR_TESTS_EDITORS_MODAL_ANSWER_H_
+
+#include <gtk/gtk.h>
+
+#include <functional>
+
+namespace test_support {
+
+// The first visible modal dialog among the toplevels that `matches`
+// accepts, or null.
+GtkDialog* FindModalDialog(const std::function<bool(GtkDialog*)>& matches);
+
+// From construction on, looks every few milliseconds for a visible modal
+// dialog of type `type`; the first one found gets `prepare` (to fill it in
+// or to look at it) and then `response`. `prepare` is called again on the
+// following polls until it returns true, for a dialog that takes a while
+// to take the input (a file chooser loads its folder in the background). A
+// dialog that never came is not waited for past the object's life.
+class ModalAnswer {
+ public:
+  ModalAnswer(GType type, gint response, std::function<bool(GtkDialog*)> prepare = nullptr);
+  ~ModalAnswer();
+  ModalAnswer(const ModalAnswer&) = delete;
+  ModalAnswer& operator=(const ModalAnswer&) = delete;
+
+  bool answered() const { return mAnswered; }
+
+ private:
+  static gboolean Poll(gpointer self);
+
+  GType mType;
+  gint mResponse;
+  std::function<bool(GtkDialog*)> mPrepare;
+  bool mAnswered = false;
+  guint mSource = 0;
+};
+
+}  // namespace test_support
+
+#endif  // ZINTAR_TESTS_EDITORS_MODAL_ANSWER_H_

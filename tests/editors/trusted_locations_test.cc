@@ -1,0 +1,246 @@
+// The trusted locations editor, driven through its real widgets: the
+// choosers are answered from the main loop, and the master settings file is
+// checked for the "trustedPaths" entry built from the format's rules.
+#include "editors/trusted_locations.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "settings/setting_base.h"
+#include "store/core/pointer_vector.h"
+#include "store/core/setting_data_item.h"
+#include "store/manager/settings_manager.h"
+#include "tests/app/panel_test_support.h"
+#include "tests/editors/modal_answer.h"
+#include "tests/support/settings_file_encoder.h"
+#include "tests/support/temp_dir.h"
+
+using test_support::Bytes;
+using test_support::ModalAnswer;
+using test_support::PanelTest;
+using Paths = std::vector<std::string>;
+
+namespace {
+
+std::string MasterFile() {
+  return test_support::PanelHome() +
+         "/.kaldevon/Zintar_Player/velmora.com/support/zintarplayer/sys/settings.sol";
+}
+
+// The entry as the file holds it: one boolean element true per location.
+Bytes TrustedPathsEntry(const Paths& paths) {
+  std::vector<Bytes> elements;
+  for (const std::string& path : paths) elements.push_back(test_support::BooleanElement(path, 1));
+  return test_support::ArrayEntry("trustedPaths", elements);
+}
+
+size_t CountOccurrences(const Bytes& haystack, const Bytes& needle) {
+  size_t count = 0;
+  for (auto at = haystack.begin();
+       (at = std::search(at, haystack.end(), needle.begin(), needle.end())) != haystack.end();
+       ++at) {
+    ++count;
+  }
+  return count;
+}
+
+class TrustedLocationsTest : public PanelTest {
+ protected:
+  void SetUp() override {
+    PanelTest::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_TRUE(Start());
+    Store({});
+  }
+
+  // Puts `paths` into the store directly and shows them.
+  void Store(const Paths& paths) {
+    SASM::SDIVector list;
+    for (const std::string& path : paths) {
+      const bool trusted = true;
+      const SASM::SettingDataItem entry(path.c_str(), SASM::kSettingsDataTypeBoolean, &trusted);
+      list.addElement(&entry);
+    }
+    context_->trusted_paths->setVectorValue(&list);
+    gtk_button_clicked(GTK_BUTTON(Widget("compat_settings_button")));
+  }
+
+  // The list is the same in the dialog and on disk.
+  void ExpectListed(const Paths& paths) {
+    EXPECT_EQ(TextColumn("trusted_locations", 0), paths);
+    EXPECT_EQ(CountOccurrences(test_support::ReadFile(MasterFile()), TrustedPathsEntry(paths)), 1u)
+        << "the master settings file does not hold the list";
+  }
+
+  bool RemoveSensitive() {
+    return gtk_widget_get_sensitive(Widget("remove_trusted_location_button"));
+  }
+
+  // Gives the tree view the cursor on row 0, as a click would.
+  void PutCursorOnFirstRow() {
+    GtkTreePath* first = gtk_tree_path_new_from_indices(0, -1);
+    gtk_tree_view_set_cursor(GTK_TREE_VIEW(Widget("trusted_locations_treeview")), first, nullptr,
+                             FALSE);
+    gtk_tree_path_free(first);
+  }
+
+  // Points the chooser at `path`; true once the chooser reports it chosen.
+  static bool Choose(GtkDialog* dialog, const std::string& path) {
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    gchar* chosen = gtk_file_chooser_get_filename(chooser);
+    const bool ready = chosen != nullptr && path == chosen;
+    g_free(chosen);
+    if (!ready) gtk_file_chooser_set_filename(chooser, path.c_str());
+    return ready;
+  }
+
+  // Clicks the add button `button_id` and chooses `path` in its chooser.
+  void Add(const char* button_id, const std::string& path) {
+    ModalAnswer answer(GTK_TYPE_FILE_CHOOSER_DIALOG, GTK_RESPONSE_ACCEPT,
+                       [&](GtkDialog* chooser) { return Choose(chooser, path); });
+    gtk_button_clicked(GTK_BUTTON(Widget(button_id)));
+    EXPECT_TRUE(answer.answered()) << button_id << " ran no file chooser";
+  }
+
+  // Selects exactly `rows`, as clicks with Ctrl held would.
+  void Select(const std::vector<int>& rows) {
+    GtkTreeSelection* selection =
+        gtk_tree_view_get_selection(GTK_TREE_VIEW(Widget("trusted_locations_treeview")));
+    gtk_tree_selection_unselect_all(selection);
+    for (int row : rows) {
+      GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+      gtk_tree_selection_select_path(selection, path);
+      gtk_tree_path_free(path);
+    }
+  }
+
+  void Rename(const char* row, const char* text) {
+    g_signal_emit_by_name(Object("trusted_location"), "edited", row, text);
+  }
+
+  test_support::TempDir files_;
+};
+
+TEST_F(TrustedLocationsTest, OpeningTheEditorShowsTheStoredList) {
+  EXPECT_TRUE(gtk_widget_get_visible(Widget("compat_settings_dialog")));
+  Store({"/srv/a", "/srv/b"});
+  EXPECT_EQ(TextColumn("trusted_locations", 0), (Paths{"/srv/a", "/srv/b"}));
+}
+
+TEST_F(TrustedLocationsTest, AddsFoldersAndFilesInOrderAndAFolderTwiceListsItTwice) {
+  const std::string folder = files_.Path("folder");
+  const std::string file = files_.Path("movie.swf");
+  test_support::MakeDirs(folder);
+  test_support::WriteFile(file, "x");
+
+  Add("add_trusted_location_button", folder);
+  ExpectListed({folder});
+  Add("add_trusted_file_button", file);
+  ExpectListed({folder, file});
+  Add("add_trusted_location_button", folder);
+  ExpectListed({folder, file, folder});
+
+  // Removing one of the two equal rows leaves the other.
+  Select({0});
+  gtk_button_clicked(GTK_BUTTON(Widget("remove_trusted_location_button")));
+  ExpectListed({file, folder});
+}
+
+// A chooser that is not accepted changes nothing, whichever way it closed.
+TEST_F(TrustedLocationsTest, ChooserNotAcceptedWritesNothing) {
+  Store({"/srv/kept"});
+  const Bytes before = test_support::ReadFile(MasterFile());
+  const struct {
+    const char* button_id;
+    gint response;
+  } cases[] = {
+      {"add_trusted_location_button", GTK_RESPONSE_CANCEL},
+      {"add_trusted_file_button", GTK_RESPONSE_CANCEL},
+      {"add_trusted_location_button", GTK_RESPONSE_DELETE_EVENT},
+  };
+  for (const auto& test_case : cases) {
+    SCOPED_TRACE(test_case.button_id);
+    ModalAnswer answer(GTK_TYPE_FILE_CHOOSER_DIALOG, test_case.response,
+                       [&](GtkDialog* chooser) { return Choose(chooser, files_.path()); });
+    gtk_button_clicked(GTK_BUTTON(Widget(test_case.button_id)));
+    EXPECT_TRUE(answer.answered());
+    EXPECT_EQ(test_support::ReadFile(MasterFile()), before);
+    EXPECT_EQ(TextColumn("trusted_locations", 0), Paths{"/srv/kept"});
+  }
+}
+
+TEST_F(TrustedLocationsTest, RenameReplacesTheEntryInItsPlace) {
+  Store({"/srv/a", "/srv/b", "/srv/c"});
+  PutCursorOnFirstRow();
+  ASSERT_TRUE(RemoveSensitive());
+  // Stored as typed: it need not exist and may equal another entry.
+  Rename("1", "/srv/c");
+  ExpectListed({"/srv/a", "/srv/c", "/srv/c"});
+  EXPECT_FALSE(RemoveSensitive()) << "no refresh after the rename";
+}
+
+// None of these changes the list; an empty text or a row that is not a
+// number does not even refresh (the remove button keeps its state).
+TEST_F(TrustedLocationsTest, RenameThatCannotApplyChangesNothing) {
+  const struct {
+    const char* row;
+    const char* text;
+    bool refreshes;
+  } cases[] = {
+      {"1", "", false},
+      {"x", "/srv/new", false},
+      {"1x", "/srv/new", false},
+      {"99999999999999999999", "/srv/new", false},
+      // Out of range: the list is written back unchanged.
+      {"3", "/srv/new", true},
+  };
+  for (const auto& test_case : cases) {
+    SCOPED_TRACE(std::string(test_case.row) + " -> \"" + test_case.text + "\"");
+    Store({"/srv/a", "/srv/b", "/srv/c"});
+    PutCursorOnFirstRow();
+    Rename(test_case.row, test_case.text);
+    ExpectListed({"/srv/a", "/srv/b", "/srv/c"});
+    EXPECT_EQ(RemoveSensitive(), !test_case.refreshes);
+  }
+}
+
+TEST_F(TrustedLocationsTest, RemovesTheSelectedRowsKeepingTheOrderOfTheRest) {
+  const struct {
+    std::vector<int> selected;
+    Paths left;
+  } cases[] = {
+      {{0, 2, 3}, {"/1", "/4"}},
+      {{4}, {"/0", "/1", "/2", "/3"}},
+      {{0, 1, 2, 3, 4}, {}},
+      {{}, {"/0", "/1", "/2", "/3", "/4"}},
+  };
+  for (const auto& test_case : cases) {
+    SCOPED_TRACE(testing::PrintToString(test_case.selected));
+    Store({"/0", "/1", "/2", "/3", "/4"});
+    Select(test_case.selected);
+    gtk_button_clicked(GTK_BUTTON(Widget("remove_trusted_location_button")));
+    ExpectListed(test_case.left);
+    EXPECT_EQ(context_->selected_rows, nullptr);
+    EXPECT_FALSE(RemoveSensitive());
+  }
+}
+
+// A foreign file may hold the key as another type: there is no list to
+// change, and the value is left as it is.
+TEST_F(TrustedLocationsTest, ValueOfAnotherTypeIsLeftAlone) {
+  Store({"/srv/a"});
+  context_->trusted_paths->setDoubleValue(7.0);
+  const Bytes before = test_support::ReadFile(MasterFile());
+  Rename("0", "/srv/new");
+  gtk_tree_selection_select_all(
+      gtk_tree_view_get_selection(GTK_TREE_VIEW(Widget("trusted_locations_treeview"))));
+  gtk_button_clicked(GTK_BUTTON(Widget("remove_trusted_location_button")));
+  EXPECT_EQ(test_support::ReadFile(MasterFile()), before);
+  EXPECT_EQ(context_->trusted_paths->getDoubleValue(), 7.0);
+  EXPECT_TRUE(TextColumn("trusted_locations", 0).empty());
+}
+
+}  // namespace
