@@ -1,5 +1,7 @@
 #include "app/localize.h"
 
+#include "strings/string_manager.h"
+
 // The texts of the interface, written once at start-up in this order. The
 // fallbacks stand in for a string table that lacks an id; with the table
 // we ship, every id has a text in every language.
@@ -131,6 +133,18 @@ const LocalizedText kLocalizedTexts[] = {
     {"permission_settings", kListStoreText, 11102, nullptr, nullptr, 2},
 };
 
+// The lists, named for screen readers after the dialog that holds them; the
+// definition can name them only in English.
+const struct {
+  const char* view_id;
+  int32_t string_id;
+} kListNames[] = {
+    {"site_storage_treeview", 61009},
+    {"site_privacy_treeview", 61005},
+    {"site_p2p_treeview", 61007},
+    {"trusted_locations_treeview", 81000},
+};
+
 }  // namespace
 
 void localize_ui(_GnomeVZCapplet* context) {
@@ -151,6 +165,13 @@ void localize_ui(_GnomeVZCapplet* context) {
       case kListStoreText:
         set_list_store_text(context, entry.id, 0, entry.row, entry.string_id);
         break;
+    }
+  }
+  for (const auto& list : kListNames) {
+    GtkWidget* view = get_widget(context->builder, list.view_id);
+    const char* name = context->string_manager->GetString(list.string_id);
+    if (view != nullptr && name != nullptr) {
+      atk_object_set_name(gtk_widget_get_accessible(view), name);
     }
   }
 }

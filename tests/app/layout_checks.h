@@ -1,0 +1,26 @@
+// What a user of a small screen, of the keyboard or of a screen reader needs
+// from one shown window, checked on the laid-out widgets.
+#ifndef ZINTAR_TESTS_APP_LAYOUT_CHECKS_H_
+#define ZINTAR_TESTS_APP_LAYOUT_CHECKS_H_
+
+#include <gtk/gtk.h>
+
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+constexpr int kScreenWidth = 1024;
+constexpr int kScreenHeight = 600;
+
+// One line per fault, naming the widget: the window is larger than the
+// screen; a widget got less room than it asked for; a label's text runs
+// past its allocation; a control cannot be reached with Tab; a control has
+// no accessible name; a list's accessible name is not the window's title
+// (its name in the user's language); a list's editable cell cannot be
+// opened from the keyboard. Only what is shown and sensitive counts.
+std::vector<std::string> CheckWindow(GtkWindow* window);
+
+}  // namespace test_support
+
+#endif  // ZINTAR_TESTS_APP_LAYOUT_CHECKS_H_

@@ -1,0 +1,206 @@
+// Every window in every language fits a 1024 x 600 screen, shows all its
+// text, and can be used from the keyboard and by a screen reader.
+//
+// The language is fixed once per process, and the stock buttons and the
+// wrapped labels' widths follow it, so each language runs the real panel
+// in a child process of this program under its own locale. The child
+// prints one "problem" line per fault and one "size" line per window.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "tests/app/layout_checks.h"
+#include "tests/app/screens.h"
+#include "tests/support/temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kChildFlag = "--one-language";
+
+// One locale for each language of the string table, in table order.
+const char* const kLocales[] = {
+    "en_US.UTF-8", "cs_CZ.UTF-8", "de_DE.UTF-8", "es_ES.UTF-8", "fr_FR.UTF-8", "it_IT.UTF-8",
+    "ja_JP.UTF-8", "ko_KR.UTF-8", "nl_NL.UTF-8", "pl_PL.UTF-8", "pt_BR.UTF-8", "ru_RU.UTF-8",
+    "sv_SE.UTF-8", "tr_TR.UTF-8", "zh_CN.UTF-8", "zh_TW.UTF-8",
+};
+
+bool display_opened = false;
+// This program, for the children.
+const char* const kProgram = "/proc/self/exe";
+
+// Accessible names without the bus bridge.
+void UseAccessibilityWithoutBus() {
+  setenv("GTK_MODULES", "gail", 1);
+  setenv("NO_AT_BRIDGE", "1", 1);
+}
+
+// The child: the panel in the locale of the environment, on a fresh home
+// with sample sites; every screen shown and checked in turn.
+int CheckOneLanguage() {
+  test_support::TempDir home;
+  setenv("HOME", home.path().c_str(), 1);
+  UseAccessibilityWithoutBus();
+  test_support::MakeDirs(test_support::LocalStorageRoot(home.path()));
+  char name[] = "zintar-player-properties";
+  char* arguments[] = {name, nullptr};
+  int argc = 1;
+  char** argv = arguments;
+  int status = 0;
+  _GnomeVZCapplet* context = start_panel(&argc, &argv, &status);
+  if (context == nullptr || context->main_dialog == nullptr) {
+    std::printf("problem: the panel did not start\n");
+    return 1;
+  }
+  test_support::AddSampleSites(context, home.path());
+  for (size_t i = 0; i < test_support::kScreenCount; ++i) {
+    const test_support::Screen& screen = test_support::kScreens[i];
+    GtkWindow* window = test_support::ShowScreen(context, screen);
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(window, &width, &height);
+    std::printf("size %s %dx%d\n", screen.name, width, height);
+    for (const std::string& problem : test_support::CheckWindow(window)) {
+      std::printf("problem %s: %s\n", screen.name, problem.c_str());
+    }
+    test_support::HideScreen(context, screen);
+  }
+  gtk_widget_destroy(context->main_dialog);
+  context->main_dialog = nullptr;
+  test_support::RunPendingEvents();
+  return 0;
+}
+
+struct Child {
+  const char* locale;
+  pid_t pid;
+  std::string output;  // the child's standard output and error
+};
+
+// Starts this program as a child in `locale`, its output into a file.
+void Spawn(Child* child) {
+  std::vector<std::string> variables;
+  for (char** it = environ; *it != nullptr; ++it) {
+    if (std::strncmp(*it, "LC_ALL=", 7) != 0) variables.push_back(*it);
+  }
+  variables.push_back(std::string("LC_ALL=") + child->locale);
+  std::vector<char*> envp;
+  for (std::string& variable : variables) envp.push_back(&variable[0]);
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, child->output.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  char* argv[] = {const_cast<char*>(kProgram), const_cast<char*>(kChildFlag), nullptr};
+  if (posix_spawn(&child->pid, kProgram, &actions, nullptr, argv, envp.data()) != 0)
+    child->pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(Layout, EveryWindowInEveryLanguage) {
+  if (!display_opened) GTEST_SKIP() << "no display: run under xvfb-run -a";
+  test_support::TempDir outputs;
+  std::vector<Child> children;
+  for (const char* locale : kLocales) {
+    children.push_back({locale, -1, outputs.Path(locale)});
+  }
+  // A few at a time: each child is a whole panel, under the sanitizers too.
+  constexpr size_t kAtOnce = 8;
+  for (size_t first = 0; first < children.size(); first += kAtOnce) {
+    const size_t end = std::min(children.size(), first + kAtOnce);
+    for (size_t i = first; i < end; ++i) Spawn(&children[i]);
+    for (size_t i = first; i < end; ++i) {
+      Child& child = children[i];
+      ASSERT_GT(child.pid, 0) << child.locale;
+      int status = 0;
+      waitpid(child.pid, &status, 0);
+      const std::string output = ReadText(child.output);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+          << child.locale << " ended badly:\n"
+          << output;
+      std::istringstream lines(output);
+      std::string line;
+      int sizes = 0;
+      while (std::getline(lines, line)) {
+        if (line.rfind("problem", 0) == 0) ADD_FAILURE() << child.locale << ": " << line;
+        if (line.rfind("size ", 0) == 0) ++sizes;
+      }
+      EXPECT_EQ(sizes, static_cast<int>(test_support::kScreenCount)) << child.locale;
+    }
+  }
+}
+
+// The checks find each kind of fault, so that a clean run means something.
+TEST(Layout, ChecksFindCutOffTextAndUnreachableOrNamelessControls) {
+  if (!display_opened) GTEST_SKIP() << "no display: run under xvfb-run -a";
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), "Faults");
+  GtkWidget* box = gtk_vbox_new(FALSE, 0);
+  gtk_container_add(GTK_CONTAINER(window), box);
+  GtkWidget* squeezed = gtk_label_new("A text far too long for the room it is given");
+  gtk_buildable_set_name(GTK_BUILDABLE(squeezed), "squeezed");
+  gtk_label_set_line_wrap(GTK_LABEL(squeezed), TRUE);
+  gtk_widget_set_size_request(squeezed, 60, 18);
+  GtkWidget* unfocusable = gtk_button_new_with_label("Unreachable");
+  gtk_buildable_set_name(GTK_BUILDABLE(unfocusable), "unfocusable");
+  gtk_widget_set_can_focus(unfocusable, FALSE);
+  GtkWidget* nameless = gtk_entry_new();
+  gtk_buildable_set_name(GTK_BUILDABLE(nameless), "nameless");
+  GtkWidget* wide = gtk_label_new(nullptr);
+  gtk_widget_set_size_request(wide, test_support::kScreenWidth + 1, -1);
+  for (GtkWidget* child : {squeezed, unfocusable, nameless, wide}) {
+    gtk_box_pack_start(GTK_BOX(box), child, FALSE, FALSE, 0);
+  }
+  gtk_widget_show_all(window);
+  test_support::RunPendingEvents();
+
+  const std::vector<std::string> problems = test_support::CheckWindow(GTK_WINDOW(window));
+  std::string all;
+  for (const std::string& problem : problems) all += problem + "\n";
+  for (const char* expected :
+       {"window is 1025x", "squeezed \"A text far too long",
+        "unfocusable \"Unreachable\" is not reached by Tab", "nameless has no accessible name"}) {
+    EXPECT_NE(all.find(expected), std::string::npos) << expected << " missing from:\n" << all;
+  }
+  EXPECT_EQ(all.find("nameless is not reached"), std::string::npos) << all;
+  gtk_widget_destroy(window);
+  test_support::RunPendingEvents();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], kChildFlag) == 0) return CheckOneLanguage();
+  testing::InitGoogleTest(&argc, argv);
+  UseAccessibilityWithoutBus();
+  setenv("LC_ALL", "C", 1);
+  display_opened = gtk_init_check(&argc, &argv);
+  if (!display_opened) {
+    std::fprintf(stderr, "No display: the layout tests are skipped (run under xvfb-run -a).\n");
+  }
+  return RUN_ALL_TESTS();
+}
