@@ -1,0 +1,272 @@
+// Deleting all site data, and the update page, driven through the real
+// buttons; the confirmation is answered from the main loop and the store is
+// checked on disk afterwards.
+#include "editors/delete_all_and_links.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/refresh.h"
+#include "settings/setting_base.h"
+#include "store/manager/settings_manager.h"
+#include "tests/app/panel_test_support.h"
+#include "tests/editors/modal_answer.h"
+#include "tests/platform/child_process.h"
+#include "tests/support/settings_file_encoder.h"
+#include "tests/support/temp_dir.h"
+
+using test_support::Bytes;
+using test_support::ModalAnswer;
+using test_support::PanelHome;
+using test_support::PanelTest;
+using test_support::PathExists;
+
+namespace {
+
+// A stand-in web browser that only writes down the address it was given.
+// The toolkit reads the user's data and configuration folders once, before
+// any test runs, so they are set up here, before main.
+class StandInBrowser {
+ public:
+  StandInBrowser() {
+    test_support::MakeDirs(mDir.Path("data/applications"));
+    test_support::MakeDirs(mDir.Path("config"));
+    const std::string script = mDir.Path("record-url");
+    test_support::WriteFile(script, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + Log() + "'\n");
+    chmod(script.c_str(), 0755);
+    test_support::WriteFile(mDir.Path("data/applications/stand-in-browser.desktop"),
+                            "[Desktop Entry]\nType=Application\nName=Stand-in browser\n"
+                            "Exec=" +
+                                script +
+                                " %u\nNoDisplay=true\n"
+                                "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n");
+    test_support::WriteFile(mDir.Path("config/mimeapps.list"),
+                            "[Default Applications]\n"
+                            "x-scheme-handler/https=stand-in-browser.desktop\n"
+                            "x-scheme-handler/http=stand-in-browser.desktop\n");
+    setenv("XDG_DATA_HOME", mDir.Path("data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", mDir.Path("config").c_str(), 1);
+  }
+
+  std::string Log() const { return mDir.Path("urls.log"); }
+
+ private:
+  test_support::TempDir mDir;
+};
+
+StandInBrowser stand_in_browser;
+
+const char* const kSites[] = {"a.example", "b.example", "c.example"};
+
+std::string SystemDirectory() {
+  return PanelHome() + "/.kaldevon/Zintar_Player/velmora.com/support/zintarplayer/sys";
+}
+std::string SharedObjects() { return PanelHome() + "/.kaldevon/Zintar_Player/#SharedObjects"; }
+std::string AssetCache() { return PanelHome() + "/.velmora/Zintar_Player/AssetCache"; }
+std::string SiteStorage(const char* site) {
+  return test_support::PanelLocalStorageRoot() + "/" + site + "/data.sol";
+}
+
+bool Contains(const Bytes& haystack, const Bytes& needle) {
+  return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) !=
+         haystack.end();
+}
+
+// The visible failure message, or null.
+GtkMessageDialog* FindMessage() {
+  GList* toplevels = gtk_window_list_toplevels();
+  GtkMessageDialog* found = nullptr;
+  for (GList* entry = toplevels; entry != nullptr; entry = entry->next) {
+    if (GTK_IS_MESSAGE_DIALOG(entry->data) && gtk_widget_get_visible(GTK_WIDGET(entry->data))) {
+      found = GTK_MESSAGE_DIALOG(entry->data);
+    }
+  }
+  g_list_free(toplevels);
+  return found;
+}
+
+class DeleteAllTest : public PanelTest {
+ protected:
+  void SetUp() override {
+    PanelTest::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_TRUE(Start());
+    context_->settings_manager->RemoveAllSettingsAndOrLocalStorage(true, true);
+    for (const char* site : kSites) {
+      ASSERT_TRUE(context_->settings_manager->AddDomainWithDefaultSettings(site));
+      test_support::MakeDirs(test_support::PanelLocalStorageRoot() + "/" + site);
+      test_support::WriteFile(SiteStorage(site), "stored by the site");
+    }
+    test_support::MakeDirs(AssetCache());
+    test_support::WriteFile(AssetCache() + "/asset.bin", "cached");
+    // A global choice that must outlive the deletion.
+    SettingBase("defaultalways", SASM::SettingsManager::MasterDomain())
+        .setBoolValue(true, "defaultalways");
+    refresh_page(context_, 0);
+  }
+
+  // Clicks `button_id` and answers the confirmation with `response`, with
+  // the check box cleared first when `clear_box`. Returns whether the box
+  // was active when the dialog came up.
+  bool DeleteAll(const char* button_id, gint response, bool clear_box) {
+    bool box_was_active = false;
+    ModalAnswer answer(GTK_TYPE_DIALOG, response, [&](GtkDialog*) {
+      box_was_active = Active("clear_site_data_checkbutton");
+      if (clear_box)
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(Widget("clear_site_data_checkbutton")),
+                                     FALSE);
+      return true;
+    });
+    gtk_button_clicked(GTK_BUTTON(Widget(button_id)));
+    EXPECT_TRUE(answer.answered()) << button_id << " asked nothing";
+    EXPECT_FALSE(gtk_widget_get_visible(Widget("clear_site_data_dialog")));
+    return box_was_active;
+  }
+
+  void ExpectSitesGone() {
+    for (const char* site : kSites) {
+      EXPECT_FALSE(PathExists(SystemDirectory() + "/#" + site)) << site;
+      EXPECT_FALSE(PathExists(SiteStorage(site))) << site;
+    }
+    EXPECT_TRUE(TextColumn("site_storage_list", 0).empty());
+    EXPECT_EQ(context_->settings_manager->GetDomains()->mCount, 0u);
+    const Bytes master = test_support::ReadFile(SystemDirectory() + "/settings.sol");
+    EXPECT_TRUE(Contains(master, test_support::ArrayEntry("domains", {})));
+    EXPECT_TRUE(Contains(master, test_support::BooleanEntry("defaultalways", 1)));
+  }
+};
+
+// The box is active on every opening, whatever it was left at; and none of
+// these answers deletes anything.
+TEST_F(DeleteAllTest, NoConsentDeletesNothing) {
+  const Bytes master = test_support::ReadFile(SystemDirectory() + "/settings.sol");
+  const struct {
+    const char* what;
+    const char* button_id;
+    gint response;
+    bool clear_box;
+  } cases[] = {
+      {"box cleared, then cancelled", "clear_site_storage_button", 0, true},
+      {"window closed", "clear_site_data_button", GTK_RESPONSE_DELETE_EVENT, false},
+      {"box cleared, then OK", "clear_site_data_button", GTK_RESPONSE_OK, true},
+      {"cancelled", "clear_site_storage_button", 0, false},
+  };
+  for (const auto& test_case : cases) {
+    SCOPED_TRACE(test_case.what);
+    EXPECT_TRUE(DeleteAll(test_case.button_id, test_case.response, test_case.clear_box));
+    EXPECT_EQ(test_support::ReadFile(SystemDirectory() + "/settings.sol"), master);
+    for (const char* site : kSites) {
+      EXPECT_TRUE(PathExists(SystemDirectory() + "/#" + site + "/settings.sol")) << site;
+      EXPECT_TRUE(PathExists(SiteStorage(site))) << site;
+    }
+    EXPECT_TRUE(PathExists(AssetCache() + "/asset.bin"));
+    EXPECT_EQ(TextColumn("site_storage_list", 0).size(), 3u);
+    EXPECT_EQ(FindMessage(), nullptr);
+  }
+}
+
+TEST_F(DeleteAllTest, OkDeletesEverySiteAndTheAssetCacheKeepingTheGlobalSettings) {
+  EXPECT_TRUE(DeleteAll("clear_site_storage_button", GTK_RESPONSE_OK, false));
+  ExpectSitesGone();
+  // Nothing is left below the local storage folder, not even the root.
+  EXPECT_FALSE(PathExists(test_support::PanelLocalStorageRoot()));
+  EXPECT_TRUE(PathExists(SharedObjects()));
+  EXPECT_FALSE(PathExists(AssetCache()));
+  EXPECT_EQ(FindMessage(), nullptr);
+}
+
+constexpr char kScenarioRan[] = "the unprivileged scenario ran to its end";
+
+// Removals that fail as root's do not: as root, the scenario runs in a
+// child process that has become user nobody, on a store of its own.
+void RunThisTestAsNobody() {
+  const struct passwd* nobody = getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  char program[PATH_MAX] = {};
+  ASSERT_GT(readlink("/proc/self/exe", program, sizeof program - 1), 0);
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  const std::string filter =
+      std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+  // The display's cookie, where nobody can read it.
+  test_support::TempDir cookie_dir;
+  chmod(cookie_dir.path().c_str(), 0755);
+  std::string cookie;
+  if (const char* authority = getenv("XAUTHORITY")) {
+    cookie = cookie_dir.Path("Xauthority");
+    test_support::WriteFile(cookie, test_support::ReadFile(authority));
+    chmod(cookie.c_str(), 0644);
+  }
+  const test_support::ChildOutcome outcome = test_support::RunInChild([&] {
+    if (!cookie.empty()) setenv("XAUTHORITY", cookie.c_str(), 1);
+    if (!test_support::BecomeUser(nobody->pw_uid)) return 100;
+    execl(program, program, filter.c_str(), static_cast<char*>(nullptr));
+    perror("execl");
+    return 101;
+  });
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.error_text;
+  EXPECT_NE(outcome.error_text.find(kScenarioRan), std::string::npos) << outcome.error_text;
+}
+
+TEST_F(DeleteAllTest, AssetCacheThatCannotGoIsReportedWithTheSitesGoneAllTheSame) {
+  if (geteuid() == 0) {
+    RunThisTestAsNobody();
+    return;
+  }
+  // A folder without write permission keeps its entry, and with it the
+  // asset cache.
+  const std::string locked = AssetCache() + "/locked";
+  test_support::MakeDirs(locked);
+  test_support::WriteFile(locked + "/held.bin", "held");
+  ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
+  DeleteAll("clear_site_storage_button", GTK_RESPONSE_OK, false);
+  chmod(locked.c_str(), 0755);
+
+  ExpectSitesGone();
+  EXPECT_TRUE(PathExists(locked + "/held.bin"));
+  GtkMessageDialog* message = FindMessage();
+  ASSERT_NE(message, nullptr);
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(message)), "Unable to Delete Files");
+  gchar* text = nullptr;
+  g_object_get(message, "text", &text, nullptr);
+  EXPECT_STREQ(text,
+               "Zintar Player was unable to delete all local storage. The files may be locked by "
+               "another program. Close all browsers or restart your computer, and try again.");
+  g_free(text);
+  // It does not block the panel.
+  EXPECT_FALSE(gtk_window_get_modal(GTK_WINDOW(message)));
+  gtk_widget_destroy(GTK_WIDGET(message));
+  if (!HasFailure()) std::fprintf(stderr, "%s\n", kScenarioRan);
+}
+
+bool LogHasALine() {
+  if (!PathExists(stand_in_browser.Log())) return false;
+  const Bytes log = test_support::ReadFile(stand_in_browser.Log());
+  return !log.empty() && log.back() == '\n';
+}
+
+TEST_F(DeleteAllTest, CheckNowOpensTheUpdatePageInTheBrowser) {
+  std::remove(stand_in_browser.Log().c_str());
+  gtk_button_clicked(GTK_BUTTON(Widget("check_now_button")));
+  // The browser is started in the background; give it a few seconds to
+  // write its whole line.
+  for (int wait = 0; wait < 500 && !LogHasALine(); ++wait) {
+    test_support::RunPendingEvents();
+    g_usleep(10 * 1000);
+  }
+  ASSERT_TRUE(PathExists(stand_in_browser.Log())) << "no browser was started";
+  const Bytes log = test_support::ReadFile(stand_in_browser.Log());
+  EXPECT_EQ(std::string(log.begin(), log.end()),
+            "https://www.velmora.com/go/zintar-player-updates\n");
+}
+
+}  // namespace
