@@ -111,9 +111,11 @@ std::vector<GtkWidget*> TabStops(GtkWindow* window) {
 }
 
 bool Reached(GtkWidget* control, const std::vector<GtkWidget*>& stops) {
-  // Tab enters a radio group at its active button; arrows move within it.
+  // Tab enters a radio group at its active button; arrows move within it,
+  // to the buttons that take the focus.
   std::vector<GtkWidget*> members = {control};
   if (GTK_IS_RADIO_BUTTON(control)) {
+    if (!gtk_widget_get_can_focus(control)) return false;
     members.clear();
     for (GSList* it = gtk_radio_button_get_group(GTK_RADIO_BUTTON(control)); it; it = it->next) {
       members.push_back(GTK_WIDGET(it->data));

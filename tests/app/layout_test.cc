@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "strings/string_manager.h"
 #include "tests/app/layout_checks.h"
 #include "tests/app/screens.h"
 #include "tests/support/temp_dir.h"
@@ -50,9 +51,10 @@ void UseAccessibilityWithoutBus() {
   setenv("NO_AT_BRIDGE", "1", 1);
 }
 
-// The child: the panel in the locale of the environment, on a fresh home
-// with sample sites; every screen shown and checked in turn.
-int CheckOneLanguage() {
+// The child: the panel in the locale of the environment, which must select
+// language `language` of the string table, on a fresh home with sample
+// sites; every screen shown and checked in turn.
+int CheckOneLanguage(int language) {
   test_support::TempDir home;
   setenv("HOME", home.path().c_str(), 1);
   UseAccessibilityWithoutBus();
@@ -67,6 +69,9 @@ int CheckOneLanguage() {
     std::printf("problem: the panel did not start\n");
     return 1;
   }
+  // A locale that is not installed would quietly give English.
+  const int shown = context->string_manager->GetCurrentSystemLanguageID();
+  if (shown != language) std::printf("problem: language %d shown, not %d\n", shown, language);
   test_support::AddSampleSites(context, home.path());
   for (size_t i = 0; i < test_support::kScreenCount; ++i) {
     const test_support::Screen& screen = test_support::kScreens[i];
@@ -88,6 +93,7 @@ int CheckOneLanguage() {
 
 struct Child {
   const char* locale;
+  int language;  // its index in the string table
   pid_t pid;
   std::string output;  // the child's standard output and error
 };
@@ -108,7 +114,9 @@ void Spawn(Child* child) {
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, child->output.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  char* argv[] = {const_cast<char*>(kProgram), const_cast<char*>(kChildFlag), nullptr};
+  std::string language = std::to_string(child->language);
+  char* argv[] = {const_cast<char*>(kProgram), const_cast<char*>(kChildFlag), &language[0],
+                  nullptr};
   if (posix_spawn(&child->pid, kProgram, &actions, nullptr, argv, envp.data()) != 0)
     child->pid = -1;
   posix_spawn_file_actions_destroy(&actions);
@@ -126,7 +134,7 @@ TEST(Layout, EveryWindowInEveryLanguage) {
   test_support::TempDir outputs;
   std::vector<Child> children;
   for (const char* locale : kLocales) {
-    children.push_back({locale, -1, outputs.Path(locale)});
+    children.push_back({locale, static_cast<int>(children.size()), -1, outputs.Path(locale)});
   }
   // A few at a time: each child is a whole panel, under the sanitizers too.
   constexpr size_t kAtOnce = 8;
@@ -194,7 +202,7 @@ TEST(Layout, ChecksFindCutOffTextAndUnreachableOrNamelessControls) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], kChildFlag) == 0) return CheckOneLanguage();
+  if (argc == 3 && std::strcmp(argv[1], kChildFlag) == 0) return CheckOneLanguage(atoi(argv[2]));
   testing::InitGoogleTest(&argc, argv);
   UseAccessibilityWithoutBus();
   setenv("LC_ALL", "C", 1);
