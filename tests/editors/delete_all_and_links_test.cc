@@ -21,6 +21,7 @@
 #include "store/manager/settings_manager.h"
 #include "tests/app/panel_test_support.h"
 #include "tests/editors/modal_answer.h"
+#include "tests/editors/stand_in_user_folders.h"
 #include "tests/platform/child_process.h"
 #include "tests/support/settings_file_encoder.h"
 #include "tests/support/temp_dir.h"
@@ -32,39 +33,6 @@ using test_support::PanelTest;
 using test_support::PathExists;
 
 namespace {
-
-// A stand-in web browser that only writes down the address it was given.
-// The toolkit reads the user's data and configuration folders once, before
-// any test runs, so they are set up here, before main.
-class StandInBrowser {
- public:
-  StandInBrowser() {
-    test_support::MakeDirs(mDir.Path("data/applications"));
-    test_support::MakeDirs(mDir.Path("config"));
-    const std::string script = mDir.Path("record-url");
-    test_support::WriteFile(script, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + Log() + "'\n");
-    chmod(script.c_str(), 0755);
-    test_support::WriteFile(mDir.Path("data/applications/stand-in-browser.desktop"),
-                            "[Desktop Entry]\nType=Application\nName=Stand-in browser\n"
-                            "Exec=" +
-                                script +
-                                " %u\nNoDisplay=true\n"
-                                "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n");
-    test_support::WriteFile(mDir.Path("config/mimeapps.list"),
-                            "[Default Applications]\n"
-                            "x-scheme-handler/https=stand-in-browser.desktop\n"
-                            "x-scheme-handler/http=stand-in-browser.desktop\n");
-    setenv("XDG_DATA_HOME", mDir.Path("data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", mDir.Path("config").c_str(), 1);
-  }
-
-  std::string Log() const { return mDir.Path("urls.log"); }
-
- private:
-  test_support::TempDir mDir;
-};
-
-StandInBrowser stand_in_browser;
 
 const char* const kSites[] = {"a.example", "b.example", "c.example"};
 
@@ -249,13 +217,13 @@ TEST_F(DeleteAllTest, AssetCacheThatCannotGoIsReportedWithTheSitesGoneAllTheSame
 }
 
 bool LogHasALine() {
-  if (!PathExists(stand_in_browser.Log())) return false;
-  const Bytes log = test_support::ReadFile(stand_in_browser.Log());
+  if (!PathExists(test_support::StandInBrowserLog())) return false;
+  const Bytes log = test_support::ReadFile(test_support::StandInBrowserLog());
   return !log.empty() && log.back() == '\n';
 }
 
 TEST_F(DeleteAllTest, CheckNowOpensTheUpdatePageInTheBrowser) {
-  std::remove(stand_in_browser.Log().c_str());
+  std::remove(test_support::StandInBrowserLog().c_str());
   gtk_button_clicked(GTK_BUTTON(Widget("check_now_button")));
   // The browser is started in the background; give it a few seconds to
   // write its whole line.
@@ -263,8 +231,8 @@ TEST_F(DeleteAllTest, CheckNowOpensTheUpdatePageInTheBrowser) {
     test_support::RunPendingEvents();
     g_usleep(10 * 1000);
   }
-  ASSERT_TRUE(PathExists(stand_in_browser.Log())) << "no browser was started";
-  const Bytes log = test_support::ReadFile(stand_in_browser.Log());
+  ASSERT_TRUE(PathExists(test_support::StandInBrowserLog())) << "no browser was started";
+  const Bytes log = test_support::ReadFile(test_support::StandInBrowserLog());
   EXPECT_EQ(std::string(log.begin(), log.end()),
             "https://www.velmora.com/go/zintar-player-updates\n");
 }
