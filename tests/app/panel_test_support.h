@@ -10,6 +10,8 @@
 
 #include "app/context.h"
 #include "app/startup.h"
+#include "store/manager/settings_manager.h"
+#include "tests/support/temp_dir.h"
 
 namespace test_support {
 
@@ -51,6 +53,10 @@ class PanelTest : public testing::Test {
     RunPendingEvents();
     return context_ != nullptr;
   }
+
+  // Leaves the store without sites or local storage, keeping the global
+  // settings, with an empty local storage root for the next sites.
+  void ClearSites();
 
   GtkWidget* Widget(const char* id) { return get_widget(context_->builder, id); }
   GObject* Object(const char* id) { return gtk_builder_get_object(context_->builder, id); }
@@ -96,6 +102,11 @@ class PanelTest : public testing::Test {
   _GnomeVZCapplet* context_ = nullptr;
   int exit_status_ = -1;
 };
+
+inline void PanelTest::ClearSites() {
+  context_->settings_manager->RemoveAllSettingsAndOrLocalStorage(true, true);
+  MakeDirs(PanelLocalStorageRoot());
+}
 
 }  // namespace test_support
 

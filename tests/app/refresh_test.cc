@@ -25,8 +25,7 @@ class RefreshTest : public PanelTest {
     if (IsSkipped()) return;
     ASSERT_TRUE(Start());
     // Every test starts from a store without sites.
-    context_->settings_manager->RemoveAllSettingsAndOrLocalStorage(true, true);
-    test_support::MakeDirs(test_support::PanelLocalStorageRoot());
+    ClearSites();
   }
 
   void AddSite(const char* domain) {

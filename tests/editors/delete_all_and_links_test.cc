@@ -69,7 +69,7 @@ class DeleteAllTest : public PanelTest {
     PanelTest::SetUp();
     if (IsSkipped()) return;
     ASSERT_TRUE(Start());
-    context_->settings_manager->RemoveAllSettingsAndOrLocalStorage(true, true);
+    ClearSites();
     for (const char* site : kSites) {
       ASSERT_TRUE(context_->settings_manager->AddDomainWithDefaultSettings(site));
       test_support::MakeDirs(test_support::PanelLocalStorageRoot() + "/" + site);

@@ -137,8 +137,7 @@ void EditorTest::SetUp() {
   ASSERT_TRUE(Start());
   // Every test starts from a store without sites and with the first-run
   // global values.
-  context_->settings_manager->RemoveAllSettingsAndOrLocalStorage(true, true);
-  MakeDirs(PanelLocalStorageRoot());
+  ClearSites();
   SettingBase("defaultklimit", MasterDomain()).setDoubleValue(100.0);
   SettingBase("defaultalways", MasterDomain()).setBoolValue(false, "defaultalways");
   context_->disallow_p2p_uplink->setBoolValue(false, "disallowP2PUplink");

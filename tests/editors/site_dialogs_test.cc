@@ -148,8 +148,7 @@ TEST_F(SiteDialogsTest, ChoiceInOneCellChangesEverySelectedRow) {
     const std::string prefix = std::to_string(c.kind->page);
     std::vector<std::string> sites;
     for (const char* name : {"a", "b", "c", "d"}) sites.push_back(prefix + name + ".example");
-    context_->settings_manager->RemoveAllSettingsAndOrLocalStorage(true, true);
-    MakeDirs(PanelLocalStorageRoot());
+    ClearSites();
     for (const std::string& site : sites) AddSite(site, true);
     Open(*c.kind);
     const FileVersion untouched = VersionOf(SiteFile(sites[1]));
@@ -185,8 +184,7 @@ TEST_F(SiteDialogsTest, RemoveTakesTheSelectedSitesWithAllTheirData) {
     const std::string prefix = std::to_string(kind->page);
     std::vector<std::string> sites;
     for (int i = 0; i < 5; ++i) sites.push_back(prefix + "s" + std::to_string(i) + ".example");
-    context_->settings_manager->RemoveAllSettingsAndOrLocalStorage(true, true);
-    MakeDirs(PanelLocalStorageRoot());
+    ClearSites();
     for (const std::string& site : sites) AddSite(site, true);
     Open(*kind);
     const FileVersion kept = VersionOf(SiteFile(sites[1]));
