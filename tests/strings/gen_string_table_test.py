@@ -6,9 +6,9 @@ import importlib.util
 import sys
 import unittest
 
-spec = importlib.util.spec_from_file_location("gen_string_table", sys.argv.pop(1))
-gen = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(gen)
+generator_source = importlib.util.spec_from_file_location("gen_string_table", sys.argv.pop(1))
+gen = importlib.util.module_from_spec(generator_source)
+generator_source.loader.exec_module(gen)
 
 JOINED_EN = ("Blocking may disable functionality on some web sites.This will also "
              "delete all data.")
