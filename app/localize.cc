@@ -5,34 +5,29 @@
 
 #include "strings/string_manager.h"
 
-namespace {
-
-// The text of `string_id`, else the fallback (which may be null).
-const char* TextOrFallback(_GnomeVZCapplet* context, int32_t string_id, const char* fallback) {
+const char* localized_text(_GnomeVZCapplet* context, int32_t string_id, const char* fallback) {
   const char* text = context->string_manager->GetString(string_id);
   return text != nullptr ? text : fallback;
 }
 
-}  // namespace
-
 void set_window_title(_GnomeVZCapplet* context, const char* id, int32_t string_id,
                       const char* fallback) {
   GtkWidget* window = get_widget(context->builder, id);
-  const char* text = TextOrFallback(context, string_id, fallback);
+  const char* text = localized_text(context, string_id, fallback);
   if (window != nullptr && text != nullptr) gtk_window_set_title(GTK_WINDOW(window), text);
 }
 
 void set_button_label(_GnomeVZCapplet* context, const char* id, int32_t string_id,
                       const char* fallback) {
   GtkWidget* button = get_widget(context->builder, id);
-  const char* text = TextOrFallback(context, string_id, fallback);
+  const char* text = localized_text(context, string_id, fallback);
   if (button != nullptr && text != nullptr) gtk_button_set_label(GTK_BUTTON(button), text);
 }
 
 void set_label_text(_GnomeVZCapplet* context, const char* id, int32_t string_id,
                     const char* fallback, const char* tag) {
   GtkWidget* label = get_widget(context->builder, id);
-  const char* text = TextOrFallback(context, string_id, fallback);
+  const char* text = localized_text(context, string_id, fallback);
   if (label == nullptr || text == nullptr) return;
   if (tag == nullptr) {
     // Markup only where the definition asks for it on the label itself.
@@ -50,7 +45,7 @@ void set_label_text(_GnomeVZCapplet* context, const char* id, int32_t string_id,
 void set_column_title(_GnomeVZCapplet* context, const char* id, int32_t string_id,
                       const char* fallback) {
   GObject* column = gtk_builder_get_object(context->builder, id);
-  const char* text = TextOrFallback(context, string_id, fallback);
+  const char* text = localized_text(context, string_id, fallback);
   if (column != nullptr && text != nullptr) {
     gtk_tree_view_column_set_title(GTK_TREE_VIEW_COLUMN(column), text);
   }
@@ -71,11 +66,11 @@ void set_list_store_text(_GnomeVZCapplet* context, const char* list_store_id, in
 const char* permission_state_label(_GnomeVZCapplet* context, int state) {
   switch (state) {
     case 1:
-      return TextOrFallback(context, 11100, "Block");
+      return localized_text(context, 11100, "Block");
     case 2:
-      return TextOrFallback(context, 11101, "Ask");
+      return localized_text(context, 11101, "Ask");
     case 3:
-      return TextOrFallback(context, 11102, "Allow");
+      return localized_text(context, 11102, "Allow");
     default:
       return "Unknown";
   }

@@ -25,6 +25,10 @@ void set_column_title(_GnomeVZCapplet* context, const char* id, int32_t string_i
 void set_list_store_text(_GnomeVZCapplet* context, const char* list_store_id, int column, int row,
                          int32_t string_id);
 
+// The text of `string_id` in the user's language, or `fallback` (which may
+// be null) when the table has none.
+const char* localized_text(_GnomeVZCapplet* context, int32_t string_id, const char* fallback);
+
 // The word the site lists show for a permission state; "Unknown" for a
 // state outside block, ask and allow.
 const char* permission_state_label(_GnomeVZCapplet* context, int state);

@@ -1,5 +1,6 @@
 #include "editors/delete_all_and_links.h"
 
+#include "app/localize.h"
 #include "app/refresh.h"
 #include "store/manager/settings_manager.h"
 #include "strings/string_manager.h"
@@ -10,12 +11,6 @@ constexpr int32_t kDeleteFailedTitle = 11500;
 constexpr int32_t kDeleteFailedMessage = 11501;
 constexpr int32_t kUpdatePageAddress = 13009;
 constexpr const char* kDeleteFailedFallback = "Unable to delete";
-
-// The text of `string_id`, or `fallback` when the table has none.
-const char* TextOr(_GnomeVZCapplet* context, int32_t string_id, const char* fallback) {
-  const char* text = context->string_manager->GetString(string_id);
-  return text != nullptr ? text : fallback;
-}
 
 }  // namespace
 
@@ -36,8 +31,9 @@ G_MODULE_EXPORT void on_clear_site_storage_button_clicked(GtkButton* /*button*/,
     if (!sites_removed || !cache_removed) {
       // The message is taken as a format; the table's texts hold no "%".
       show_error_dialog(GTK_WINDOW(context->main_dialog),
-                        TextOr(context, kDeleteFailedTitle, kDeleteFailedFallback),
-                        TextOr(context, kDeleteFailedMessage, kDeleteFailedFallback), nullptr);
+                        localized_text(context, kDeleteFailedTitle, kDeleteFailedFallback),
+                        localized_text(context, kDeleteFailedMessage, kDeleteFailedFallback),
+                        nullptr);
     }
   }
   refresh_page(context, -1);

@@ -3,11 +3,11 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "app/localize.h"
 #include "app/refresh.h"
 #include "settings/setting_base.h"
 #include "store/core/pointer_vector.h"
 #include "store/core/setting_data_item.h"
-#include "strings/string_manager.h"
 
 namespace {
 
@@ -31,11 +31,10 @@ SASM::SettingDataItem TrustedEntry(const char* path) {
 
 // Runs a new chooser of `kind` modally and appends the chosen location.
 void AddTrustedLocation(_GnomeVZCapplet* context, const ChooserKind& kind) {
-  const char* title = context->string_manager->GetString(kind.title_string_id);
+  const char* title = localized_text(context, kind.title_string_id, kind.fallback_title);
   GtkWidget* parent = get_widget(context->builder, "compat_settings_dialog");
   GtkWidget* chooser = gtk_file_chooser_dialog_new(
-      title != nullptr ? title : kind.fallback_title,
-      parent != nullptr ? GTK_WINDOW(parent) : nullptr, kind.action, GTK_STOCK_CANCEL,
+      title, parent != nullptr ? GTK_WINDOW(parent) : nullptr, kind.action, GTK_STOCK_CANCEL,
       GTK_RESPONSE_CANCEL, GTK_STOCK_OPEN, GTK_RESPONSE_ACCEPT, nullptr);
   if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
     SASM::SDIVector* paths = context->trusted_paths->getVectorValue();
