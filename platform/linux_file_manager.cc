@@ -1,6 +1,7 @@
 #include "platform/linux_file_manager.h"
 
 #include <dirent.h>
+#include <fts.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,12 +21,23 @@ const char kUserSettingsBaseDir[] = "~/.kaldevon/Zintar_Player";
 
 bool IsDotOrDotDot(const char* name) { return strcmp(name, ".") == 0 || strcmp(name, "..") == 0; }
 
-SimpleString JoinPath(const SimpleString& directory, const SimpleString& separator,
-                      const char* name) {
-  SimpleString joined(directory);
-  joined.AppendString(separator.mString);
-  joined.AppendString(name);
-  return joined;
+// Visits `path` and everything below it, depth first, holding no
+// descriptor per level: links are never followed, other file systems never
+// entered, the working directory never changed. False when the walk could
+// not start or broke off.
+template <typename Visit>
+bool WalkTree(const SimpleString& path, Visit visit) {
+  char* const roots[] = {path.mString, nullptr};
+  FTS* walk = fts_open(roots, FTS_PHYSICAL | FTS_NOCHDIR | FTS_XDEV, nullptr);
+  if (walk == nullptr) return false;
+  errno = 0;
+  while (FTSENT* entry = fts_read(walk)) {
+    visit(entry);
+    errno = 0;
+  }
+  const bool complete = errno == 0;
+  fts_close(walk);
+  return complete;
 }
 
 int CompareListEntries(const void* a, const void* b) {
@@ -40,19 +52,13 @@ bool LinuxFileManager::RemoveFileAtPath(const SimpleString& path) {
 }
 
 uint64_t LinuxFileManager::SizeOfFileAtPath(const SimpleString& path) const {
-  struct stat status;
-  // lstat: a link counts its own size and is never descended.
-  if (lstat(path.mString, &status) != 0) return 0;
-  uint64_t size = static_cast<uint64_t>(status.st_size);
-  if (!S_ISDIR(status.st_mode)) return size;
-
-  DIR* directory = opendir(path.mString);
-  if (directory == nullptr) return size;
-  while (const struct dirent* entry = readdir(directory)) {
-    if (IsDotOrDotDot(entry->d_name)) continue;
-    size += SizeOfFileAtPath(JoinPath(path, GetPathSeparator(), entry->d_name));
-  }
-  closedir(directory);
+  uint64_t size = 0;
+  WalkTree(path, [&size](FTSENT* entry) {
+    // Every entry once: directories before their contents, never after.
+    if (entry->fts_info != FTS_DP && entry->fts_info != FTS_NS && entry->fts_info != FTS_ERR) {
+      size += static_cast<uint64_t>(entry->fts_statp->st_size);
+    }
+  });
   return size;
 }
 
@@ -109,32 +115,45 @@ SortableStringVector* LinuxFileManager::CreateNewListOfDirectoryContents(
 }
 
 bool LinuxFileManager::RemoveFilesRecursively(const SimpleString& path) {
-  struct stat status;
-  // lstat: a link is removed as a link; its target stays.
-  if (lstat(path.mString, &status) != 0) {
-    if (errno == ENOENT) return true;
-    perror("RemoveFilesRecursively: stat");
-    return false;
-  }
-  if (!S_ISDIR(status.st_mode)) {
-    if (unlink(path.mString) == 0) return true;
-    perror("RemoveFilesRecursively: unlink file");
-    return false;
-  }
-
   bool removed = true;
-  if (DIR* directory = opendir(path.mString)) {
-    while (const struct dirent* entry = readdir(directory)) {
-      if (IsDotOrDotDot(entry->d_name)) continue;
-      removed =
-          RemoveFilesRecursively(JoinPath(path, GetPathSeparator(), entry->d_name)) && removed;
+  const bool walked = WalkTree(path, [&removed](FTSENT* entry) {
+    switch (entry->fts_info) {
+      case FTS_D:
+        return;  // emptied first, removed on the way back up
+      case FTS_NS:
+      case FTS_ERR:
+        // Nothing there to remove: the path or a component of it is gone,
+        // or is a file where a folder was expected.
+        if (entry->fts_errno == ENOENT || entry->fts_errno == ENOTDIR) return;
+        errno = entry->fts_errno;
+        perror("RemoveFilesRecursively: stat");
+        removed = false;
+        return;
+      case FTS_DNR:
+        // An empty folder goes even when it cannot be read; one with
+        // contents stays, and its contents with it.
+        if (rmdir(entry->fts_accpath) == 0) return;
+        errno = entry->fts_errno;
+        perror("RemoveFilesRecursively: open dir");
+        removed = false;
+        return;
+      case FTS_DP:
+        // A folder kept non-empty by a failed entry was reported there.
+        if (rmdir(entry->fts_accpath) == 0 || errno == ENOENT) return;
+        if (errno != ENOTEMPTY && errno != EEXIST) perror("RemoveFilesRecursively: unlink dir");
+        removed = false;
+        return;
+      default:
+        // Files, links (removed as links) and anything else that is no
+        // folder.
+        if (unlink(entry->fts_accpath) == 0 || errno == ENOENT) return;
+        perror("RemoveFilesRecursively: unlink file");
+        removed = false;
+        return;
     }
-    closedir(directory);
-  }
-  // A directory kept non-empty by a failed entry was already reported there.
-  if (rmdir(path.mString) == 0 || errno == ENOTEMPTY || errno == EEXIST) return removed;
-  perror("RemoveFilesRecursively: unlink dir");
-  return false;
+  });
+  if (!walked) perror("RemoveFilesRecursively: walk");
+  return walked && removed;
 }
 
 }  // namespace SASM

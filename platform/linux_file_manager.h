@@ -6,7 +6,8 @@
 // Symbolic links are never followed when sizing or removing: a link counts
 // only its own size and is removed as a link, so a link placed inside the
 // store can neither make a removal delete files outside it nor make a size
-// loop.
+// loop. Trees are walked with fts(3), which holds no descriptor per level,
+// so a deep tree is sized and removed whole.
 #ifndef ZINTAR_PLATFORM_LINUX_FILE_MANAGER_H_
 #define ZINTAR_PLATFORM_LINUX_FILE_MANAGER_H_
 
@@ -31,7 +32,9 @@ class LinuxFileManager : public FileManager {
       const SimpleString& directory_path) const override;
 
   // Depth-first removal behind RemoveFileAtPath. Removes everything that
-  // can be removed even when an entry fails; false when anything is left.
+  // can be removed even when an entry fails; false when anything is left,
+  // a folder that cannot be read included. A path that is not there, or
+  // runs through a file, counts as removed.
   bool RemoveFilesRecursively(const SimpleString& path);
 };
 

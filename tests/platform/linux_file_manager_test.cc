@@ -111,10 +111,16 @@ TEST(LinuxFileManagerTest, CreationBelowAFileFailsWithOneMessage) {
 
 TEST(LinuxFileManagerTest, RemovingAMissingPathSucceedsSilently) {
   TempDir dir;
+  WriteFile(dir.Path("file"), "x");
   LinuxFileManager file_manager;
-  testing::internal::CaptureStderr();
-  EXPECT_TRUE(file_manager.RemoveFileAtPath(dir.Path("missing").c_str()));
-  EXPECT_EQ("", testing::internal::GetCapturedStderr());
+  // Below a file there is nothing to remove either.
+  for (const char* missing : {"missing", "file/below", "missing/below"}) {
+    SCOPED_TRACE(missing);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(file_manager.RemoveFileAtPath(dir.Path(missing).c_str()));
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+  }
+  EXPECT_TRUE(PathExists(dir.Path("file")));
 }
 
 // A tree holding a link to a directory outside it, a link to a file

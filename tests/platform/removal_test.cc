@@ -1,6 +1,7 @@
 // Removal failures, provoked by removing as an unprivileged user a tree
 // that user owns except for the permissions taken from one directory.
 #include <ftw.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,6 +59,27 @@ const RemovalFailureCase kRemovalFailureCases[] = {
      0555,
      "RemoveFilesRecursively: unlink dir: Permission denied\n",
      {"tree", "tree/locked", "tree/locked/empty"}},
+    {"directory that cannot be read",
+     {"tree/sub", "tree/closed/inner"},
+     {"tree/a", "tree/sub/b", "tree/closed/c"},
+     "tree/closed",
+     0000,
+     "RemoveFilesRecursively: open dir: Permission denied\n",
+     {"tree", "tree/closed", "tree/closed/c", "tree/closed/inner"}},
+    {"directory that can be searched but not read",
+     {"tree/sub", "tree/closed"},
+     {"tree/a", "tree/sub/b", "tree/closed/c"},
+     "tree/closed",
+     0300,
+     "RemoveFilesRecursively: open dir: Permission denied\n",
+     {"tree", "tree/closed", "tree/closed/c"}},
+    {"empty directory that cannot be read",
+     {"tree/sub", "tree/closed"},
+     {"tree/a", "tree/sub/b"},
+     "tree/closed",
+     0000,
+     "",
+     {}},
 };
 
 // Every path below `root`, relative to it.
@@ -93,13 +115,39 @@ TEST(RemovalFailureTest, RemovesAllElseAndReportsTheFailedEntryOnce) {
       return file_manager.RemoveFileAtPath(tree.c_str()) ? 0 : 1;
     });
 
-    EXPECT_EQ(1, outcome.exit_code);
+    EXPECT_EQ(removal.left.empty() ? 0 : 1, outcome.exit_code);
     EXPECT_EQ(removal.message, outcome.error_text);
     // Read back as root, which can see into the restricted directory.
-    std::vector<std::string> left = PathsBelow(dir.path(), "tree");
+    std::vector<std::string> left;
+    if (PathExists(tree)) left = PathsBelow(dir.path(), "tree");
     std::sort(left.begin(), left.end());
     EXPECT_EQ(removal.left, left);
   }
+}
+
+// Each level of a deep tree must not cost one open descriptor: with ten
+// times as many levels as descriptors, the tree still goes whole.
+TEST(RemovalTest, DeepTreeNeedsNoDescriptorPerLevel) {
+  TempDir dir;
+  std::string path = dir.Path("tree");
+  constexpr int kLevels = 1500;
+  for (int level = 0; level < kLevels; ++level) {
+    ASSERT_EQ(0, mkdir(path.c_str(), 0700)) << level;
+    path += "/d";
+  }
+  WriteFile(path.substr(0, path.size() - 2) + "/leaf", "0123456789");
+  const std::string tree = dir.Path("tree");
+  const ChildOutcome outcome = RunInChild([&tree] {
+    const struct rlimit limit = {150, 150};
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return 2;
+    LinuxFileManager file_manager;
+    // 1500 directories of at least one byte each and the ten-byte leaf.
+    if (file_manager.SizeOfFileAtPath(tree.c_str()) < kLevels + 10) return 3;
+    return file_manager.RemoveFileAtPath(tree.c_str()) ? 0 : 1;
+  });
+  EXPECT_EQ(0, outcome.exit_code);
+  EXPECT_EQ("", outcome.error_text);
+  EXPECT_FALSE(PathExists(tree));
 }
 
 }  // namespace
