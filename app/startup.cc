@@ -2,6 +2,7 @@
 
 #include <libintl.h>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -142,6 +143,9 @@ void SetSelectionModes(_GnomeVZCapplet* context) {
 }  // namespace
 
 _GnomeVZCapplet* start_panel(int* argc, char*** argv, int* exit_status) {
+  // Under a file size limit a write beyond it must fail (with EFBIG, which
+  // the store's writes handle, keeping the old file), not end the panel.
+  signal(SIGXFSZ, SIG_IGN);
   gtk_init(argc, argv);
   auto* context = static_cast<_GnomeVZCapplet*>(g_malloc0(sizeof(_GnomeVZCapplet)));
   context->string_manager = new StringManager;

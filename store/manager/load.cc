@@ -1,4 +1,8 @@
 // The settings manager's layout, settings cache, loading and registry.
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -17,20 +21,50 @@ constexpr const char* kSystemDirectory = "velmora.com/support/zintarplayer/sys";
 constexpr const char* kSharedObjectsDirectory = "#SharedObjects";
 constexpr const char* kSettingsFileName = "settings.sol";
 constexpr const char* kDomainsKey = "domains";
-constexpr size_t kReadPiece = 65536;
+// A file being rewritten by the player is read again this often, this long
+// apart, before it counts as damaged or missing.
+constexpr int kReadAttempts = 5;
+constexpr long kReadPauseNanoseconds = 20 * 1000 * 1000;
 
-void Report(const char* message) { fputs(message, stderr); }
+void Pause() {
+  const timespec pause = {0, kReadPauseNanoseconds};
+  nanosleep(&pause, nullptr);
+}
+
+// True for an entry that is a symbolic link, which is never the local
+// storage root nor walked through.
+bool IsLink(const char* path) {
+  struct stat status;
+  return lstat(path, &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+// Counts the loading writes, whose failures are not the user's changes.
+class LoadingScope {
+ public:
+  explicit LoadingScope(int* depth) : mDepth(depth) { ++*mDepth; }
+  ~LoadingScope() { --*mDepth; }
+
+ private:
+  int* mDepth;
+};
 
 }  // namespace
 
 SettingsManager::SettingsManager(FileManager* file_manager)
     : mBaseDirectory(file_manager->GetUserSettingsBaseDirectory()), mFileManager(file_manager) {
   SimpleString storage = Join(mBaseDirectory, kSharedObjectsDirectory);
-  std::unique_ptr<SortableStringVector> listing(
-      mFileManager->CreateNewListOfDirectoryContents(storage));
-  // Only the first entry in listing order is the root; the player keeps one.
-  if (listing != nullptr && listing->mCount > 0) {
-    storage = Join(storage, static_cast<const SimpleString*>(listing->mElements[0])->mString);
+  // Only the first entry in listing order is the root; the player keeps
+  // one. A link is never the root, nor is anything listed through one.
+  if (!IsLink(storage.mString)) {
+    std::unique_ptr<SortableStringVector> listing(
+        mFileManager->CreateNewListOfDirectoryContents(storage));
+    for (uint32_t i = 0; listing != nullptr && i < listing->mCount; ++i) {
+      SimpleString root =
+          Join(storage, static_cast<const SimpleString*>(listing->mElements[i])->mString);
+      if (IsLink(root.mString)) continue;
+      storage = root;
+      break;
+    }
   }
   mLocalStorageDirectory = storage;
   LoadMasterSettingsFromDisk();
@@ -81,23 +115,33 @@ SimpleString SettingsManager::SettingsFilePath(const SimpleString& domain) const
 }
 
 bool SettingsManager::LoadMasterSettingsFromDisk() {
+  LoadingScope loading(&mLoading);
   const SimpleString& master = MasterDomain();
-  SimpleString* name = nullptr;
-  SettingsMap* settings = GetNewSettingsDataFromFile(SettingsFilePath(master), &name);
-  delete name;
+  const SimpleString path = SettingsFilePath(master);
+  // A missing master is only worth waiting for in a store that exists.
+  const bool expected = access(SystemDirectory().mString, F_OK) == 0;
+  LoadedFile file = ReadSettingsFile(path, expected);
+  SettingsMap* settings = file.settings;
   const bool first_run = settings == nullptr;
   if (first_run) settings = new SettingsMap;
+  // The defaults will be written over it: its bytes go aside first.
+  if (file.damaged) SetAsideDamagedFile(path);
 
   for (auto it = mDomainSettings.begin(); it != mDomainSettings.end(); ++it) {
     mRetiredSettings.push_back(it->mValue);
   }
   mDomainSettings.clear();
   mDomainSettings.insert(master, settings);
+  mFileStates[path.mString].identity = file.identity;
+  mSyncedRegistry = RegistryNames();
 
   // A missing or unreadable master file is replaced at once.
   if (first_run) SynchronizeSettingsForDomain(master);
   WriteOrUpdateDefaultMasterSettings();
-  if (!HasSetting(kDomainsKey, master)) {
+  // "domains" of another type (another program's) is no registry: it is
+  // replaced like a missing one.
+  const SettingDataItem* registry = GetSetting(kDomainsKey, master);
+  if (registry == nullptr || registry->mType != kSettingsDataTypeArray) {
     SDIVector empty;
     const SettingDataItem domains(kDomainsKey, kSettingsDataTypeArray, &empty);
     SetSetting(&domains, kDomainsKey, master);
@@ -108,39 +152,92 @@ bool SettingsManager::LoadMasterSettingsFromDisk() {
 
 SettingsMap* SettingsManager::GetNewSettingsDataFromFile(const SimpleString& path,
                                                          SimpleString** name) {
-  FILE* file = fopen(path.mString, "rb");
-  if (file == nullptr) return nullptr;
-  std::unique_ptr<unsigned char[]> bytes(new unsigned char[kReadPiece]);
-  size_t total = fread(bytes.get(), 1, kReadPiece, file);
-  if (total == kReadPiece) {
-    // The file may be longer: count the rest, then read it all in one go.
-    for (size_t got; (got = fread(bytes.get(), 1, kReadPiece, file)) != 0;) total += got;
-    bytes.reset(new unsigned char[total]);
-    if (fseek(file, 0, SEEK_SET) != 0 || fread(bytes.get(), 1, total, file) != total) {
-      Report("SMSettingsManager: Pathological error when reading master settings.sol file.\n");
-      fclose(file);
-      return nullptr;
-    }
-  }
-  if (fclose(file) != 0) Report("SMSettingsManager: Unable to close master settings.sol file.\n");
-  SMImplementation::SettingsReader reader(bytes.get(), total);
+  const SettingsFileBytes file = ReadSettingsFileBytes(path.mString);
+  if (file.result != FileReadResult::kRead) return nullptr;
+  SMImplementation::SettingsReader reader(file.bytes.data(), file.bytes.size());
   return reader.GetNewSettingsData(name);
+}
+
+SettingsManager::LoadedFile SettingsManager::ReadSettingsFile(const SimpleString& path,
+                                                              bool expected) {
+  LoadedFile loaded;
+  for (int attempt = 1;; ++attempt) {
+    const SettingsFileBytes file = ReadSettingsFileBytes(path.mString);
+    loaded.identity = file.identity;
+    const bool last = attempt == kReadAttempts;
+    if (file.result == FileReadResult::kMissing) {
+      if (expected && !last) {
+        Pause();
+        continue;
+      }
+      return loaded;
+    }
+    if (file.result == FileReadResult::kUnreadable) {
+      loaded.damaged = true;
+      return loaded;
+    }
+    if (LooksCutShort(file.bytes) && !last) {
+      Pause();
+      continue;
+    }
+    SimpleString* name = nullptr;
+    SMImplementation::SettingsReader reader(file.bytes.data(), file.bytes.size());
+    loaded.settings = reader.GetNewSettingsData(&name);
+    delete name;
+    loaded.damaged = loaded.settings == nullptr && !file.bytes.empty();
+    return loaded;
+  }
+}
+
+void SettingsManager::ReplaceCachedSettings(const SimpleString& domain, SettingsMap* settings) {
+  auto found = mDomainSettings.find(domain);
+  if (found == mDomainSettings.end()) {
+    mDomainSettings.insert(domain, settings);
+    return;
+  }
+  // Pointers into the old map may still be held: it is kept, not freed.
+  mRetiredSettings.push_back(found->mValue);
+  found->mValue = settings;
+}
+
+std::vector<std::string> SettingsManager::RegistryNames() {
+  std::vector<std::string> names;
+  auto master = mDomainSettings.find(MasterDomain());
+  if (master == mDomainSettings.end()) return names;
+  auto registry = master->mValue->find(kDomainsKey);
+  if (registry == master->mValue->end() || registry->mValue.mType != kSettingsDataTypeArray) {
+    return names;
+  }
+  const SDIVector* domains = registry->mValue.mData.array;
+  for (uint32_t i = 0; i < domains->mCount; ++i) {
+    names.push_back(static_cast<const SettingDataItem*>(domains->mElements[i])->mName.mString);
+  }
+  return names;
 }
 
 SettingsMap* SettingsManager::EnsureSettingsAreLoadedForDomain(const SimpleString& domain) {
   auto found = mDomainSettings.find(domain);
   if (found != mDomainSettings.end()) return found->mValue;
-  SettingsMap* settings = nullptr;
-  if (CanNameDirectory(domain)) {
-    SimpleString* name = nullptr;
-    settings = GetNewSettingsDataFromFile(SettingsFilePath(domain), &name);
-    delete name;
-  }
-  if (settings != nullptr) {
+  if (!CanNameDirectory(domain)) {
+    auto* settings = new SettingsMap;
     mDomainSettings.insert(domain, settings);
     return settings;
   }
-  settings = new SettingsMap;
+  LoadingScope loading(&mLoading);
+  const SimpleString path = SettingsFilePath(domain);
+  LoadedFile file = ReadSettingsFile(path, false);
+  if (file.settings == nullptr && !file.damaged && !file.identity.present &&
+      access(SettingsDirectory(domain).mString, F_OK) == 0) {
+    // Its folder is there: the player may be rewriting the file.
+    file = ReadSettingsFile(path, true);
+  }
+  mFileStates[path.mString].identity = file.identity;
+  if (file.settings != nullptr) {
+    mDomainSettings.insert(domain, file.settings);
+    return file.settings;
+  }
+  if (file.damaged) SetAsideDamagedFile(path);
+  auto* settings = new SettingsMap;
   mDomainSettings.insert(domain, settings);
   // Leaves an empty file behind (or replaces an unreadable one); the domain
   // does not join the registry.

@@ -1,5 +1,8 @@
 // The settings manager's removals: a site's local storage, a site with its
 // settings and registry entry, everything at once, the asset cache.
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -12,6 +15,18 @@ namespace {
 
 constexpr const char* kDomainsKey = "domains";
 constexpr const char* kSharedObjectsDirectory = "#SharedObjects";
+constexpr const char* kSettingsFileName = "settings.sol";
+
+// Nothing is removed through a link at the top of local storage: what lies
+// behind it is outside the store. Says so in one line.
+bool IsLinkNotWalked(const SimpleString& path) {
+  struct stat status;
+  if (lstat(path.mString, &status) != 0 || !S_ISLNK(status.st_mode)) return false;
+  fprintf(stderr,
+          "SMSettingsManager: Local storage folder is a link, nothing removed through it: %s\n",
+          path.mString);
+  return true;
+}
 
 }  // namespace
 
@@ -19,6 +34,12 @@ bool SettingsManager::DeleteDomainStorage(const SimpleString& domain) {
   // An empty domain would name the local storage root itself, ".." its
   // parent: such a domain never reaches the disk.
   if (!CanNameDirectory(domain)) return false;
+  const SimpleString parent = Join(mBaseDirectory, kSharedObjectsDirectory);
+  if (IsLinkNotWalked(parent)) return false;
+  if (strcmp(parent.mString, mLocalStorageDirectory.mString) != 0 &&
+      IsLinkNotWalked(mLocalStorageDirectory)) {
+    return false;
+  }
   return mFileManager->RemoveFileAtPath(Join(mLocalStorageDirectory, domain.mString));
 }
 
@@ -30,6 +51,10 @@ bool SettingsManager::RemoveDomainInformation(const SimpleString& domain, bool r
   if (!remove_settings || !result) return result;
   if (!DeleteDomainSettingsFile(domain, false)) return false;
   if (IsMasterDomain(domain)) return true;
+  // Forgotten: added again, the site starts from its defaults, and reading
+  // it meanwhile writes no file back.
+  ReplaceCachedSettings(domain, new SettingsMap);
+  mFileStates[SettingsFilePath(domain).mString].identity = FileIdentity();
 
   SDIVector* domains = GetDomains();
   if (domains == nullptr) return false;
@@ -49,21 +74,33 @@ bool SettingsManager::RemoveAllSettingsAndOrLocalStorage(bool remove_settings,
                                                          bool remove_local_storage) {
   bool settings_removed = true;
   if (remove_settings) {
+    // Everything in the system folder but the master file, which is
+    // replaced afterwards with the global settings and an empty registry:
+    // if that write fails, the old master stays.
     const SimpleString system_directory = SystemDirectory();
-    settings_removed = mFileManager->RemoveFileAtPath(system_directory);
-    mFileManager->CreateDirectoryAtPath(system_directory, ".");
-    // The global settings stay in memory and go back to disk with an empty
-    // registry.
+    std::unique_ptr<SortableStringVector> listing(
+        mFileManager->CreateNewListOfDirectoryContents(system_directory));
+    for (uint32_t i = 0; listing != nullptr && i < listing->mCount; ++i) {
+      const auto* name = static_cast<const SimpleString*>(listing->mElements[i]);
+      if (strcmp(name->mString, kSettingsFileName) == 0) continue;
+      settings_removed =
+          mFileManager->RemoveFileAtPath(Join(system_directory, name->mString)) && settings_removed;
+    }
     const SDIVector empty;
     const SettingDataItem registry(kDomainsKey, kSettingsDataTypeArray, &empty);
-    SetSetting(&registry, kDomainsKey, MasterDomain());
-    SynchronizeSettingsForDomain(MasterDomain());
+    settings_removed = SetSetting(&registry, kDomainsKey, MasterDomain()) && settings_removed;
+    // A registration of the player's met meanwhile would be kept by the
+    // write; delete all leaves none.
+    if (settings_removed && !RegistryNames().empty()) {
+      settings_removed = SetSetting(&registry, kDomainsKey, MasterDomain());
+    }
   }
 
   bool storage_removed = true;
   if (remove_local_storage) {
     // Every entry below "#SharedObjects", not only the root in use.
     const SimpleString parent = Join(mBaseDirectory, kSharedObjectsDirectory);
+    if (IsLinkNotWalked(parent)) return false;
     std::unique_ptr<SortableStringVector> listing(
         mFileManager->CreateNewListOfDirectoryContents(parent));
     const uint32_t count = listing != nullptr ? listing->mCount : 0;

@@ -18,18 +18,28 @@
 // "." or "..") never reaches the disk: its settings live in memory only and
 // every file operation for it reports failure.
 //
+// Nothing is lost on failure: a settings file that exists but cannot be
+// read is renamed aside before anything is written in its place; a file
+// that the player changed since it was read is read again before it is
+// replaced, and the change being made is applied to the fresh contents.
+//
 // Halves: load.cc (layout, cache, loading, registry), write.cc (writing,
 // defaults, registration), remove.cc (removals).
 #ifndef ZINTAR_STORE_MANAGER_SETTINGS_MANAGER_H_
 #define ZINTAR_STORE_MANAGER_SETTINGS_MANAGER_H_
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "store/core/hash_map.h"
 #include "store/core/pointer_vector.h"
 #include "store/core/setting_data_item.h"
 #include "store/core/simple_string.h"
+#include "store/file/settings_file_input.h"
 #include "store/file/settings_reader.h"
 
 namespace SASM {
@@ -86,7 +96,11 @@ class SettingsManager {
   // Stores a copy of `item` under `key` and rewrites the domain's file. The
   // change in memory stays even when the write fails.
   bool SetSetting(const SettingDataItem* item, const SimpleString& key, const SimpleString& domain);
-  // Writes the domain's whole in-memory map to its settings file.
+  // Writes the domain's whole in-memory map to its settings file. When the
+  // file changed on disk since it was read, its fresh keys are kept and
+  // only the keys missing there are added from memory. After a failed
+  // write outside loading, the domain's settings are read back from disk,
+  // so that memory shows what the store holds.
   bool SynchronizeSettingsForDomain(const SimpleString& domain);
   // Removes a site's settings file, or with `only_settings_file` false its
   // whole settings directory; for the master domain the master file.
@@ -107,6 +121,10 @@ class SettingsManager {
   bool RemoveAllSettingsAndOrLocalStorage(bool remove_settings, bool remove_local_storage);
   bool RemoveAssetCache() const;
 
+  // True when a write of settings failed since the last call (writes made
+  // while loading do not count); clears the record.
+  bool TakeWriteFailure();
+
   SimpleString mBaseDirectory;
   SimpleString mLocalStorageDirectory;
   FileManager* mFileManager;
@@ -124,10 +142,54 @@ class SettingsManager {
   // False for a site domain that cannot be one path component.
   static bool CanNameDirectory(const SimpleString& domain);
   static bool IsMasterDomain(const SimpleString& domain);
-  // Writes `image` to `path` through a new file in the same directory that
-  // is renamed over it; on failure the old file stays as it was.
-  static bool ReplaceFileContents(const SimpleString& path, const unsigned char* image,
-                                  unsigned long length);
+  // Writes `image` to "settings.sol" in the open `folder` through a new file
+  // there, synced and renamed over it; on failure the old file stays as it
+  // was.
+  // `identity` is the old file's, whose mode the new file keeps; it
+  // receives the new file's. `sweep` also removes the folder's leftover
+  // new files of earlier runs.
+  static bool ReplaceFileContents(int folder, const unsigned char* image, unsigned long length,
+                                  FileIdentity* identity, bool sweep);
+
+  // A settings file as found on disk.
+  struct LoadedFile {
+    SettingsMap* settings = nullptr;  // new, owned by the caller; null if none
+    bool damaged = false;             // there, not empty, and not read or not parseable
+    FileIdentity identity;
+  };
+  // Reads and parses `path`. A file caught in the middle of being
+  // rewritten (cut short, or missing while `expected`) is tried again a
+  // few times within about 100 ms before it counts as it is.
+  LoadedFile ReadSettingsFile(const SimpleString& path, bool expected);
+  // Renames a damaged or unreadable settings file aside in its folder,
+  // keeping the newest few set aside there, and says so on standard error.
+  static void SetAsideDamagedFile(const SimpleString& path);
+  // Puts `settings` in the cache for `domain`, keeping the map it replaces.
+  void ReplaceCachedSettings(const SimpleString& domain, SettingsMap* settings);
+  // Writes the domain's file; `changed_key` names the one key being set, or
+  // is null when the whole map is written.
+  bool WriteDomain(const SimpleString& domain, const SimpleString* changed_key);
+  // Folds the player's fresh contents of the domain's file into memory
+  // before a write: `changed_key` (or, for a whole-map write, every key
+  // missing there) comes from memory, all else from the file.
+  void MergeFreshSettings(const SimpleString& domain, const SimpleString* changed_key,
+                          SettingsMap* fresh);
+  // The registry names as they stand in memory.
+  std::vector<std::string> RegistryNames();
+
+  // Per settings file: its identity when last read or written, and whether
+  // its folder was swept of leftover new files in this run.
+  struct FileState {
+    FileIdentity identity;
+    bool swept = false;
+  };
+  std::unordered_map<std::string, FileState> mFileStates;
+  // The registry as last read from or written to the master file, against
+  // which the player's registrations are told from the panel's removals.
+  std::vector<std::string> mSyncedRegistry;
+  // Above zero while loading, whose writes are not the user's changes.
+  int mLoading = 0;
+  bool mWriteFailed = false;
 
   // Maps dropped from the cache by a reload. Pointers handed out before the
   // reload may still point into them, so they are released only with the

@@ -1,12 +1,16 @@
 // The settings manager's writing half: storing settings, writing settings
 // files, the default settings and the registration of sites.
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 
 #include "platform/file_manager.h"
@@ -25,6 +29,11 @@ constexpr bool kFallbackAlways = false;
 // How many fresh names a write tries before it gives up on creating its
 // new file.
 constexpr int kNewFileAttempts = 100;
+constexpr const char* kSettingsFileName = "settings.sol";
+constexpr const char* kNewFilePrefix = "settings.sol.new-";
+// A new file this old is a leftover of a write that was cut off (a run
+// that ended in the middle), never one in progress.
+constexpr time_t kLeftoverAge = 5 * 60;
 
 SettingDataItem Boolean(const char* name, bool value) {
   return SettingDataItem(name, kSettingsDataTypeBoolean, &value);
@@ -86,56 +95,232 @@ bool WriteAll(int fd, const unsigned char* bytes, unsigned long length) {
   return true;
 }
 
+// The process's file creation mask, read once; reading it means setting it.
+mode_t CreationMask() {
+  static const mode_t mask = [] {
+    const mode_t current = umask(022);
+    umask(current);
+    return current;
+  }();
+  return mask;
+}
+
+// Removes the folder's new files that an earlier write left behind.
+void SweepLeftoverNewFiles(int folder) {
+  const int listing_fd = dup(folder);
+  if (listing_fd < 0) return;
+  DIR* listing = fdopendir(listing_fd);
+  if (listing == nullptr) {
+    close(listing_fd);
+    return;
+  }
+  const time_t now = time(nullptr);
+  while (const dirent* entry = readdir(listing)) {
+    if (strncmp(entry->d_name, kNewFilePrefix, strlen(kNewFilePrefix)) != 0) continue;
+    struct stat status;
+    if (fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(status.st_mode) || now - status.st_mtime < kLeftoverAge) continue;
+    unlinkat(folder, entry->d_name, 0);
+  }
+  closedir(listing);
+}
+
+const SettingDataItem* FindItem(const SettingsMap* settings, const char* key) {
+  auto found = settings->find(key);
+  return found != settings->end() ? &found->mValue : nullptr;
+}
+
+std::vector<std::string> NamesOf(const SettingDataItem* registry) {
+  std::vector<std::string> names;
+  if (registry == nullptr || registry->mType != kSettingsDataTypeArray) return names;
+  const SDIVector* elements = registry->mData.array;
+  for (uint32_t i = 0; i < elements->mCount; ++i) {
+    names.push_back(static_cast<const SettingDataItem*>(elements->mElements[i])->mName.mString);
+  }
+  return names;
+}
+
+bool Holds(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
 }  // namespace
 
 bool SettingsManager::SetSetting(const SettingDataItem* item, const SimpleString& key,
                                  const SimpleString& domain) {
   SettingsMap* settings = EnsureSettingsAreLoadedForDomain(domain);
   settings->insert(key, *item);
-  return SynchronizeSettingsForDomain(domain);
+  return WriteDomain(domain, &key);
 }
 
-bool SettingsManager::ReplaceFileContents(const SimpleString& path, const unsigned char* image,
-                                          unsigned long length) {
-  // A name in the same directory, so that the rename stays on one file
-  // system; O_EXCL makes sure nothing planted under that name is followed.
+bool SettingsManager::TakeWriteFailure() {
+  const bool failed = mWriteFailed;
+  mWriteFailed = false;
+  return failed;
+}
+
+bool SettingsManager::ReplaceFileContents(int folder, const unsigned char* image,
+                                          unsigned long length, FileIdentity* identity,
+                                          bool sweep) {
+  if (sweep) SweepLeftoverNewFiles(folder);
+  // A name in the same folder, so that the rename stays on one file system;
+  // O_EXCL makes sure nothing planted under that name is followed.
   static unsigned int sequence = 0;
-  char suffix[48];
-  SimpleString fresh;
+  char fresh[64];
+  const mode_t mode = identity->present ? identity->mode : 0666;
   int fd = -1;
   for (int attempt = 0; attempt < kNewFileAttempts && fd < 0; ++attempt) {
-    snprintf(suffix, sizeof suffix, ".new-%ld-%u", static_cast<long>(getpid()), sequence++);
-    fresh = path;
-    fresh.AppendString(suffix);
-    // Mode 0666 less the file creation mask, as for any new file.
-    fd = open(fresh.mString, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    snprintf(fresh, sizeof fresh, "%s%ld-%u", kNewFilePrefix, static_cast<long>(getpid()),
+             sequence++);
+    // A new file gets 0666 less the creation mask; a replaced one keeps
+    // the old file's mode.
+    fd = openat(folder, fresh, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0 && errno != EEXIST) return false;
   }
   if (fd < 0) return false;
-  const bool written = WriteAll(fd, image, length);
+  bool written = WriteAll(fd, image, length);
+  if (written && identity->present && (mode & CreationMask()) != 0) {
+    written = fchmod(fd, mode) == 0;
+  }
+  // On disk before it takes the old file's place: after a power cut the
+  // name holds either the old contents or the new, never an empty file.
+  written = written && fsync(fd) == 0;
+  struct stat status;
+  written = written && fstat(fd, &status) == 0;
   const bool closed = close(fd) == 0;
-  if (written && closed && rename(fresh.mString, path.mString) == 0) return true;
-  unlink(fresh.mString);
+  if (written && closed && renameat(folder, fresh, folder, kSettingsFileName) == 0) {
+    fsync(folder);
+    *identity = IdentityOf(status);
+    return true;
+  }
+  unlinkat(folder, fresh, 0);
   return false;
 }
 
 bool SettingsManager::SynchronizeSettingsForDomain(const SimpleString& domain) {
-  if (!CanNameDirectory(domain)) return false;
-  SMImplementation::SettingsWriter writer(this, domain);
-  SimpleString name("settings");
-  if (!IsMasterDomain(domain)) {
-    name = domain;
-    name.AppendString("/settings");
-  }
-  unsigned char* image = nullptr;
-  unsigned long length = 0;
-  writer.GetNewSettingsWithName(name, &image, length);
-  if (image == nullptr) return false;
-  std::unique_ptr<unsigned char[]> owned(image);
+  return WriteDomain(domain, nullptr);
+}
 
-  const SimpleString directory = SettingsDirectory(domain);
-  mFileManager->CreateDirectoryAtPath(directory, ".");
-  return ReplaceFileContents(SettingsFilePath(domain), image, length);
+bool SettingsManager::WriteDomain(const SimpleString& domain, const SimpleString* changed_key) {
+  const bool written = [&] {
+    if (!CanNameDirectory(domain)) return false;
+    const SimpleString directory = SettingsDirectory(domain);
+    const SimpleString path = SettingsFilePath(domain);
+    // A site's settings folder that is a link is not written through.
+    const int flags =
+        O_RDONLY | O_DIRECTORY | O_CLOEXEC | (IsMasterDomain(domain) ? 0 : O_NOFOLLOW);
+    int folder = open(directory.mString, flags);
+    if (folder < 0 && errno == ENOENT) {
+      mFileManager->CreateDirectoryAtPath(directory, ".");
+      folder = open(directory.mString, flags);
+    }
+    if (folder < 0) {
+      if (errno == ELOOP || errno == ENOTDIR) {
+        fprintf(stderr, "SMSettingsManager: Not a folder, settings not written: %s\n",
+                directory.mString);
+      }
+      return false;
+    }
+    FileState& state = mFileStates[path.mString];
+    // The one status call of a write: has anybody replaced the file since
+    // it was read or written?
+    struct stat status;
+    FileIdentity on_disk;
+    if (fstatat(folder, kSettingsFileName, &status, 0) == 0) on_disk = IdentityOf(status);
+    if (!on_disk.SameFileAs(state.identity)) {
+      LoadedFile fresh = ReadSettingsFile(path, false);
+      if (fresh.settings != nullptr) {
+        MergeFreshSettings(domain, changed_key, fresh.settings);
+      } else if (fresh.damaged) {
+        SetAsideDamagedFile(path);
+      }
+      on_disk = fresh.identity;
+    }
+    state.identity = on_disk;
+
+    SMImplementation::SettingsWriter writer(this, domain);
+    SimpleString name("settings");
+    if (!IsMasterDomain(domain)) {
+      name = domain;
+      name.AppendString("/settings");
+    }
+    unsigned char* image = nullptr;
+    unsigned long length = 0;
+    writer.GetNewSettingsWithName(name, &image, length);
+    bool replaced = false;
+    if (image != nullptr) {
+      std::unique_ptr<unsigned char[]> owned(image);
+      replaced = ReplaceFileContents(folder, image, length, &state.identity, !state.swept);
+      state.swept = true;
+    }
+    close(folder);
+    return replaced;
+  }();
+  if (written && IsMasterDomain(domain)) mSyncedRegistry = RegistryNames();
+  if (!written && mLoading == 0) {
+    mWriteFailed = true;
+    // Memory goes back to what the store holds, when the file can be read.
+    if (CanNameDirectory(domain)) {
+      const SimpleString path = SettingsFilePath(domain);
+      LoadedFile stored = ReadSettingsFile(path, false);
+      if (stored.settings != nullptr) {
+        ReplaceCachedSettings(domain, stored.settings);
+        mFileStates[path.mString].identity = stored.identity;
+        if (IsMasterDomain(domain)) mSyncedRegistry = RegistryNames();
+      }
+    }
+  }
+  return written;
+}
+
+void SettingsManager::MergeFreshSettings(const SimpleString& domain,
+                                         const SimpleString* changed_key, SettingsMap* fresh) {
+  const SettingsMap* current = EnsureSettingsAreLoadedForDomain(domain);
+  if (changed_key != nullptr) {
+    if (const SettingDataItem* item = FindItem(current, changed_key->mString)) {
+      fresh->insert(*changed_key, *item);
+    }
+  } else {
+    for (auto it = current->begin(); it != current->end(); ++it) {
+      if (fresh->find(it->mKey) == fresh->end()) fresh->insert(it->mKey, it->mValue);
+    }
+  }
+  // The registry: sites the player registered meanwhile stay; those the
+  // panel added or removed since the last write are added or removed.
+  const bool registry_changed =
+      changed_key == nullptr || strcmp(changed_key->mString, kDomainsKey) == 0;
+  if (IsMasterDomain(domain) && registry_changed) {
+    const std::vector<std::string> ours = NamesOf(FindItem(current, kDomainsKey));
+    const SettingDataItem* theirs_item = FindItem(fresh, kDomainsKey);
+    if (theirs_item != nullptr && theirs_item->mType == kSettingsDataTypeArray) {
+      SDIVector merged;
+      const SDIVector* theirs = theirs_item->mData.array;
+      std::vector<std::string> kept;
+      for (uint32_t i = 0; i < theirs->mCount; ++i) {
+        const auto* site = static_cast<const SettingDataItem*>(theirs->mElements[i]);
+        const std::string site_name = site->mName.mString;
+        if (Holds(mSyncedRegistry, site_name) && !Holds(ours, site_name)) continue;
+        merged.addElement(site);
+        kept.push_back(site_name);
+      }
+      const SettingDataItem* our_item = FindItem(current, kDomainsKey);
+      if (our_item != nullptr && our_item->mType == kSettingsDataTypeArray) {
+        const SDIVector* our_sites = our_item->mData.array;
+        for (uint32_t i = 0; i < our_sites->mCount; ++i) {
+          const auto* site = static_cast<const SettingDataItem*>(our_sites->mElements[i]);
+          const std::string site_name = site->mName.mString;
+          // Added by the panel since the last write, and not there yet.
+          if (!Holds(kept, site_name) && !Holds(mSyncedRegistry, site_name)) {
+            merged.addElement(site);
+            kept.push_back(site_name);
+          }
+        }
+      }
+      const SettingDataItem registry(kDomainsKey, kSettingsDataTypeArray, &merged);
+      fresh->insert(kDomainsKey, registry);
+    }
+  }
+  ReplaceCachedSettings(domain, fresh);
 }
 
 bool SettingsManager::DeleteDomainSettingsFile(const SimpleString& domain,

@@ -79,29 +79,46 @@ std::vector<BadFile> BadFiles(const std::string& name) {
   };
 }
 
-TEST(LoadTest, BadMasterFileIsReplacedAsOnAFirstRun) {
+// A bad file that is not empty goes aside, whole, before the defaults are
+// written in its place; the diagnostics end with one line naming it.
+void ExpectSetAside(const BadFile& bad, const std::string& folder, const std::string& diagnostics) {
+  const std::vector<std::string> aside = SetAsideFiles(folder);
+  if (bad.bytes.empty()) {
+    EXPECT_EQ(diagnostics, bad.diagnostics);
+    EXPECT_TRUE(aside.empty());
+    return;
+  }
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(diagnostics, std::string(bad.diagnostics) +
+                             "SMSettingsManager: Unreadable settings file kept as " + folder +
+                             "/" + aside[0] + "\n");
+  EXPECT_EQ(ReadFile(folder + "/" + aside[0]), bad.bytes);
+}
+
+TEST(LoadTest, BadMasterFileIsKeptAsideAndReplacedAsOnAFirstRun) {
   for (const BadFile& bad : BadFiles("settings")) {
+    SCOPED_TRACE(bad.what);
     TempStore store;
     MakeDirs(store.SystemDirectory());
     WriteFile(store.MasterFile(), bad.bytes);
     testing::internal::CaptureStderr();
     store.manager();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), bad.diagnostics) << bad.what;
-    EXPECT_EQ(ReadFile(store.MasterFile()), FirstRunMasterFile()) << bad.what;
+    ExpectSetAside(bad, store.SystemDirectory(), testing::internal::GetCapturedStderr());
+    EXPECT_EQ(ReadFile(store.MasterFile()), FirstRunMasterFile());
   }
 }
 
-TEST(LoadTest, BadSiteFileGivesEmptySettings) {
+TEST(LoadTest, BadSiteFileIsKeptAsideAndGivesEmptySettings) {
   for (const BadFile& bad : BadFiles("bad.test/settings")) {
+    SCOPED_TRACE(bad.what);
     TempStore store;
     store.manager();
     MakeDirs(store.SiteDirectory("bad.test"));
     WriteFile(store.SiteFile("bad.test"), bad.bytes);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(store.manager().GetSetting("defaultalways", "bad.test"), nullptr) << bad.what;
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), bad.diagnostics) << bad.what;
-    EXPECT_EQ(ReadFile(store.SiteFile("bad.test")), SettingsFile("bad.test/settings", {}))
-        << bad.what;
+    EXPECT_EQ(store.manager().GetSetting("defaultalways", "bad.test"), nullptr);
+    ExpectSetAside(bad, store.SiteDirectory("bad.test"), testing::internal::GetCapturedStderr());
+    EXPECT_EQ(ReadFile(store.SiteFile("bad.test")), SettingsFile("bad.test/settings", {}));
   }
 }
 

@@ -86,14 +86,17 @@ TEST_F(RemoveTest, RemovingEverythingKeepsTheGlobalSettings) {
   EXPECT_TRUE(DomainNames(manager()).empty());
 }
 
-TEST_F(RemoveTest, ARemovedSiteAddedAgainGetsItsFormerValues) {
+TEST_F(RemoveTest, ARemovedSiteIsForgottenAndAddedAgainWithDefaults) {
   const auto limit = Number("klimit", 5.0);
   const auto always = Boolean("always", true);
   ASSERT_TRUE(manager().SetSetting(&limit, "klimit", "a.test"));
   ASSERT_TRUE(manager().SetSetting(&always, "always", "a.test"));
   ASSERT_TRUE(manager().RemoveDomainInformation("a.test", true, true));
+  // Reading the removed site neither brings its values back nor a file.
+  EXPECT_EQ(manager().GetSetting("klimit", "a.test"), nullptr);
+  EXPECT_FALSE(PathExists(store.SiteDirectory("a.test")));
   ASSERT_TRUE(manager().AddDomainWithDefaultSettings("a.test"));
-  EXPECT_EQ(ReadFile(store.SiteFile("a.test")), NewSiteFile("a.test", 5.0, true));
+  EXPECT_EQ(ReadFile(store.SiteFile("a.test")), NewSiteFile("a.test"));
   EXPECT_EQ(DomainNames(manager()), (std::vector<std::string>{"b.test", "a.test"}));
 }
 

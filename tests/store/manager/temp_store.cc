@@ -143,4 +143,12 @@ std::vector<std::string> DirectoryEntries(const std::string& directory) {
   return NamesIn(directory);
 }
 
+std::vector<std::string> SetAsideFiles(const std::string& folder) {
+  std::vector<std::string> aside;
+  for (const std::string& name : NamesIn(folder)) {
+    if (name.rfind("settings.sol.damaged-", 0) == 0) aside.push_back(name);
+  }
+  return aside;
+}
+
 }  // namespace test_support

@@ -85,6 +85,8 @@ SASM::SettingDataItem Text(const char* name, const std::string& value);
 
 // The entry names of a directory, sorted; none when it cannot be read.
 std::vector<std::string> DirectoryEntries(const std::string& directory);
+// The names of the settings files set aside in `folder`, sorted.
+std::vector<std::string> SetAsideFiles(const std::string& folder);
 // Removes a file or a tree; links are removed, not followed.
 bool RemovePath(const std::string& path);
 

@@ -1,0 +1,62 @@
+// Reading a settings file's bytes from disk, safely against whatever may lie
+// under its name: the file is opened without blocking (a FIFO cannot hang
+// the panel), only a regular file is read (a link to a device cannot feed
+// it without end), and only up to a size far beyond any real store.
+#ifndef ZINTAR_STORE_FILE_SETTINGS_FILE_INPUT_H_
+#define ZINTAR_STORE_FILE_SETTINGS_FILE_INPUT_H_
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <ctime>
+#include <vector>
+
+namespace SASM {
+
+// What a file under a name was when it was read or written: a change of
+// any field means that somebody else replaced or rewrote it.
+struct FileIdentity {
+  bool present = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  int64_t size = 0;
+  timespec modified = {0, 0};
+  mode_t mode = 0;  // the permission bits, kept when the file is replaced
+
+  bool SameFileAs(const FileIdentity& other) const;
+};
+
+// The identity of a file whose status is `status`.
+FileIdentity IdentityOf(const struct stat& status);
+
+enum class FileReadResult {
+  kRead,        // `bytes` hold the whole file
+  kMissing,     // nothing under the name (or a component is no folder)
+  kUnreadable,  // it is there but could not be read: no permission, not a
+                // regular file, too large, or a read error
+};
+
+struct SettingsFileBytes {
+  FileReadResult result = FileReadResult::kMissing;
+  std::vector<unsigned char> bytes;
+  FileIdentity identity;  // of the file read, when one was opened
+};
+
+// A store of 50,000 sites is a few megabytes; anything this large is no
+// settings file.
+constexpr int64_t kSettingsFileSizeCap = int64_t{256} << 20;
+
+// Reads the file at `path` whole. Refusals and read errors write one
+// "SMSettingsManager: ..." line to standard error; a missing file is
+// silent.
+SettingsFileBytes ReadSettingsFileBytes(const char* path);
+
+// True when `bytes` start with a record header whose announced body runs
+// beyond them, or are too short to hold a header: a file caught while its
+// writer is still at work looks like this.
+bool LooksCutShort(const std::vector<unsigned char>& bytes);
+
+}  // namespace SASM
+
+#endif  // ZINTAR_STORE_FILE_SETTINGS_FILE_INPUT_H_

@@ -1,0 +1,75 @@
+// Setting damaged or unreadable settings files aside, so that a file the
+// panel cannot read is never written over and lost.
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "store/manager/settings_manager.h"
+
+namespace SASM {
+
+namespace {
+
+constexpr const char* kAsideMark = ".damaged-";
+// How many set-aside files each folder keeps, the newest.
+constexpr size_t kKeptAside = 3;
+
+// The names in `folder` that begin with `prefix`, sorted; the date in them
+// makes that oldest first.
+std::vector<std::string> NamesStartingWith(const std::string& folder, const std::string& prefix) {
+  std::vector<std::string> names;
+  DIR* listing = opendir(folder.c_str());
+  if (listing == nullptr) return names;
+  while (const dirent* entry = readdir(listing)) {
+    if (strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0) names.push_back(entry->d_name);
+  }
+  closedir(listing);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+void SettingsManager::SetAsideDamagedFile(const SimpleString& path) {
+  const std::string original = path.mString;
+  const size_t slash = original.rfind('/');
+  const std::string folder = original.substr(0, slash);
+  const std::string file_name = original.substr(slash + 1);
+
+  char stamp[32];
+  const time_t now = time(nullptr);
+  struct tm utc;
+  gmtime_r(&now, &utc);
+  strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+  const std::string base = original + kAsideMark + stamp;
+  std::string aside = base;
+  int result = -1;
+  for (int attempt = 1; attempt <= 20; ++attempt) {
+    // Never over an earlier one set aside in the same second.
+    result = renameat2(AT_FDCWD, original.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE);
+    if (result == 0 || errno != EEXIST) break;
+    aside = base + "-" + std::to_string(attempt);
+  }
+  if (result != 0) {
+    if (errno == ENOENT) return;  // gone meanwhile: nothing to keep
+    fprintf(stderr, "SMSettingsManager: Unable to set aside the unreadable file %s: %s\n",
+            original.c_str(), strerror(errno));
+    return;
+  }
+  fprintf(stderr, "SMSettingsManager: Unreadable settings file kept as %s\n", aside.c_str());
+
+  const std::vector<std::string> kept = NamesStartingWith(folder, file_name + kAsideMark);
+  for (size_t i = 0; i + kKeptAside < kept.size(); ++i) {
+    unlink((folder + "/" + kept[i]).c_str());
+  }
+}
+
+}  // namespace SASM
