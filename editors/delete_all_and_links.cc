@@ -35,6 +35,8 @@ G_MODULE_EXPORT void on_clear_site_storage_button_clicked(GtkButton* /*button*/,
                         localized_text(context, kDeleteFailedMessage, kDeleteFailedFallback),
                         nullptr);
     }
+    // Its own failure message covers a failed rewrite of the master.
+    manager->TakeWriteFailure();
   }
   refresh_page(context, -1);
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "app/refresh.h"
+#include "editors/store_feedback.h"
 #include "settings/permission_setting.h"
 #include "settings/setting_base.h"
 #include "settings/storage_setting.h"
@@ -14,17 +15,18 @@ namespace {
 
 using State = PermissionSetting::_SettingsPermissionState;
 
-// The master limit and, through the commit, every registered site's.
-void CommitGlobalStorage(State state) {
+// The master limit and, through the commit, every registered site's. False
+// when blocking left some site's local storage behind.
+bool CommitGlobalStorage(State state) {
   StorageSetting global("defaultklimit", SASM::SettingsManager::MasterDomain());
-  global.setPermissionState(state).commit();
+  return global.setPermissionState(state).commit();
 }
 
 void SetGlobalStorage(GtkToggleButton* button, _GnomeVZCapplet* context, State state) {
   if (context->refreshing) return;
   if (!gtk_toggle_button_get_active(button)) return;
   CommitGlobalStorage(state);
-  refresh_page(context, -1);
+  finish_store_change(context);
 }
 
 }  // namespace
@@ -45,11 +47,12 @@ G_MODULE_EXPORT void on_storage_block_radiobutton_toggled(GtkToggleButton* butto
                                                           _GnomeVZCapplet* context) {
   if (context->refreshing) return;
   if (!gtk_toggle_button_get_active(button)) return;
+  bool removed = true;
   if (run_dialog(context, "deny_all_storage_prompt_dialog")) {
-    CommitGlobalStorage(PermissionSetting::kSettingsPermissionBlock);
+    removed = CommitGlobalStorage(PermissionSetting::kSettingsPermissionBlock);
   }
   // After a cancel this turns the stored policy's button back on.
-  refresh_page(context, -1);
+  finish_store_change(context, !removed);
 }
 
 G_MODULE_EXPORT void on_site_privacy_always_deny_rbutton_toggled(GtkToggleButton* button,
@@ -66,7 +69,7 @@ G_MODULE_EXPORT void on_site_privacy_always_deny_rbutton_toggled(GtkToggleButton
     const auto* site = static_cast<const SASM::SettingDataItem*>(domains->mElements[i]);
     PermissionSetting("always", "allow", site->mName).setState(state);
   }
-  refresh_page(context, -1);
+  finish_store_change(context);
 }
 
 G_MODULE_EXPORT void on_site_p2p_always_deny_rbutton_toggled(GtkToggleButton* button,
@@ -74,7 +77,7 @@ G_MODULE_EXPORT void on_site_p2p_always_deny_rbutton_toggled(GtkToggleButton* bu
   if (context->refreshing) return;
   SettingBase* uplink = context->disallow_p2p_uplink;
   uplink->setBoolValue(gtk_toggle_button_get_active(button), uplink->mName);
-  refresh_page(context, -1);
+  finish_store_change(context);
 }
 
 }  // extern "C"

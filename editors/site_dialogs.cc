@@ -5,6 +5,7 @@
 
 #include "app/localize.h"
 #include "app/refresh.h"
+#include "editors/store_feedback.h"
 #include "settings/setting_base.h"
 #include "settings/storage_setting.h"
 #include "store/manager/settings_manager.h"
@@ -20,6 +21,15 @@ constexpr int kChoiceStateColumn = 2;
 
 const SASM::SimpleString& Master() { return SASM::SettingsManager::MasterDomain(); }
 
+// Set by a removal of the current handler that left data behind; the
+// handler's end tells the user once and clears it.
+bool g_data_left_behind = false;
+
+void FinishChange(_GnomeVZCapplet* context) {
+  finish_store_change(context, g_data_left_behind);
+  g_data_left_behind = false;
+}
+
 bool IsPermission(int state) {
   return state >= PermissionSetting::kSettingsPermissionBlock &&
          state <= PermissionSetting::kSettingsPermissionAllow;
@@ -27,7 +37,9 @@ bool IsPermission(int state) {
 
 // Block also deletes the site's local storage, in the commit.
 void ApplyStorage(const SASM::SimpleString& domain, State state) {
-  StorageSetting("klimit", domain).setPermissionState(state).commit();
+  if (!StorageSetting("klimit", domain).setPermissionState(state).commit()) {
+    g_data_left_behind = true;
+  }
 }
 
 void ApplyCameraAndMic(const SASM::SimpleString& domain, State state) {
@@ -123,7 +135,7 @@ void ChangeSelectedRows(_GnomeVZCapplet* context, NewSiteTarget target,
   if (IsPermission(change.state)) {
     for_each_selected(context, kind->tree_view_id, kind->change_row, &change);
   }
-  refresh_page(context, -1);
+  FinishChange(context);
 }
 
 void ShowSiteDialog(_GnomeVZCapplet* context, NewSiteTarget target) {
@@ -194,12 +206,15 @@ void delete_domain_cb(GtkTreeModel* model, GtkTreePath* /*path*/, GtkTreeIter* i
   auto* context = static_cast<_GnomeVZCapplet*>(data);
   const SASM::SimpleString domain = get_domain_field(context, model, iterator);
   // A failed removal leaves the site registered; the refresh shows it.
-  if (IsSiteRow(domain)) context->settings_manager->RemoveDomainInformation(domain, true, true);
+  if (IsSiteRow(domain) &&
+      !context->settings_manager->RemoveDomainInformation(domain, true, true)) {
+    g_data_left_behind = true;
+  }
 }
 
 void delete_selected_domains(_GnomeVZCapplet* context, const char* tree_view_id) {
   for_each_selected(context, tree_view_id, delete_domain_cb, context);
-  refresh_page(context, -1);
+  FinishChange(context);
 }
 
 void set_combo_permission_enum(_GnomeVZCapplet* context, const char* combo_id, State state) {
@@ -321,7 +336,7 @@ G_MODULE_EXPORT void on_new_site_add_button_clicked(GtkButton* /*button*/,
   } else {
     KeepNewSiteDialogOpen(context, entry);
   }
-  refresh_page(context, -1);
+  FinishChange(context);
 }
 
 }  // extern "C"

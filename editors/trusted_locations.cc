@@ -5,6 +5,7 @@
 
 #include "app/localize.h"
 #include "app/refresh.h"
+#include "editors/store_feedback.h"
 #include "settings/setting_base.h"
 #include "store/core/pointer_vector.h"
 #include "store/core/setting_data_item.h"
@@ -48,7 +49,7 @@ void AddTrustedLocation(_GnomeVZCapplet* context, const ChooserKind& kind) {
     g_free(chosen);
   }
   gtk_widget_destroy(chooser);
-  refresh_page(context, -1);
+  finish_store_change(context);
 }
 
 // The row number of a list path such as "3"; false for anything else.
@@ -76,7 +77,7 @@ extern "C" {
 
 G_MODULE_EXPORT void on_compat_settings_button_clicked(GtkButton* /*button*/,
                                                        _GnomeVZCapplet* context) {
-  refresh_page(context, -1);
+  finish_store_change(context);
   GtkWidget* dialog = get_widget(context->builder, "compat_settings_dialog");
   if (dialog != nullptr) gtk_widget_show(dialog);
 }
@@ -111,7 +112,7 @@ G_MODULE_EXPORT void on_trusted_location_edited(GtkCellRendererText* /*renderer*
     }
     context->trusted_paths->setVectorValue(paths);
   }
-  refresh_page(context, -1);
+  finish_store_change(context);
 }
 
 G_MODULE_EXPORT void on_remove_trusted_location_button_clicked(GtkButton* /*button*/,
@@ -130,7 +131,7 @@ G_MODULE_EXPORT void on_remove_trusted_location_button_clicked(GtkButton* /*butt
     delete node;
   }
   if (paths != nullptr) context->trusted_paths->setVectorValue(paths);
-  refresh_page(context, -1);
+  finish_store_change(context);
 }
 
 G_MODULE_EXPORT void on_trusted_locations_treeview_cursor_changed(GtkTreeView* /*tree_view*/,

@@ -1,0 +1,102 @@
+// What the user hears of a change that did not reach the disk, and of a
+// removal that left data behind: one message each, and the page showing
+// what the store holds. Both failures are met as root can meet them: a
+// site's settings folder, or the local storage root, replaced by a link,
+// which the store neither writes nor removes through.
+#include <stdio.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/refresh.h"
+#include "tests/editors/editor_test.h"
+#include "tests/support/temp_dir.h"
+
+using namespace test_support;
+
+namespace {
+
+constexpr int kCameraAndMicPage = 1;
+constexpr int kStoragePage = 0;
+
+// The title of the visible message, "" when none is shown; the message is
+// closed.
+std::string TakeMessageTitle() {
+  std::string title;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* entry = toplevels; entry != nullptr; entry = entry->next) {
+    if (GTK_IS_MESSAGE_DIALOG(entry->data) && gtk_widget_get_visible(GTK_WIDGET(entry->data))) {
+      const char* text = gtk_window_get_title(GTK_WINDOW(entry->data));
+      title = text != nullptr ? text : "";
+      gtk_widget_destroy(GTK_WIDGET(entry->data));
+    }
+  }
+  g_list_free(toplevels);
+  return title;
+}
+
+// Puts a link in place of `path`, leading to what was there.
+void ReplaceWithLink(const std::string& path) {
+  ASSERT_EQ(0, rename(path.c_str(), (path + ".real").c_str()));
+  ASSERT_EQ(0, symlink((path + ".real").c_str(), path.c_str()));
+}
+
+void RestoreFromLink(const std::string& path) {
+  unlink(path.c_str());
+  rename((path + ".real").c_str(), path.c_str());
+}
+
+class StoreFeedbackTest : public EditorTest {};
+
+TEST_F(StoreFeedbackTest, AFailedWriteIsToldAndThePageShowsTheStoredState) {
+  AddSite("a.example");
+  ShowPage(kCameraAndMicPage);
+  refresh_page(context_, kCameraAndMicPage);
+  gtk_button_clicked(GTK_BUTTON(Widget("site_privacy_button")));
+  RunPendingEvents();
+  const std::vector<std::string> before = TextColumn("site_privacy_list", 1);
+  ReplaceWithLink(SiteDirectory("a.example"));
+  const Bytes stored = ReadFile(SiteDirectory("a.example") + ".real/settings.sol");
+
+  SelectRows("site_privacy_treeview", {0});
+  ChooseInCell("site_privacy_permission_settings_combo", 0, 2);  // Allow
+  EXPECT_EQ(TakeMessageTitle(), Text(96000));
+  EXPECT_EQ(TextColumn("site_privacy_list", 1), before);
+  EXPECT_EQ(ReadFile(SiteDirectory("a.example") + ".real/settings.sol"), stored);
+  RestoreFromLink(SiteDirectory("a.example"));
+
+  // A write that succeeds says nothing.
+  SelectRows("site_privacy_treeview", {0});
+  ChooseInCell("site_privacy_permission_settings_combo", 0, 2);
+  EXPECT_EQ(TakeMessageTitle(), "");
+  EXPECT_NE(ReadFile(SiteFile("a.example")), stored);
+  EXPECT_NE(TextColumn("site_privacy_list", 1), before);
+}
+
+TEST_F(StoreFeedbackTest, ARemovalThatLeavesDataBehindIsTold) {
+  AddSite("a.example", true);
+  ShowPage(kStoragePage);
+  refresh_page(context_, kStoragePage);
+  gtk_button_clicked(GTK_BUTTON(Widget("site_storage_button")));
+  RunPendingEvents();
+  const std::string root = PanelLocalStorageRoot();
+  ReplaceWithLink(root);
+
+  SelectRows("site_storage_treeview", {0});
+  gtk_button_clicked(GTK_BUTTON(Widget("remove_site_storage_setting_button")));
+  RunPendingEvents();
+  EXPECT_EQ(TakeMessageTitle(), Text(11500));
+  EXPECT_EQ(TextColumn("site_storage_list", 0), std::vector<std::string>{"a.example"});
+
+  // Blocking its storage, the same.
+  SelectRows("site_storage_treeview", {0});
+  ChooseInCell("cellrenderer_storage_permission_settings_combo", 0, 0);
+  EXPECT_EQ(TakeMessageTitle(), Text(11500));
+  RestoreFromLink(root);
+  EXPECT_TRUE(PathExists(StorageOf("a.example")));
+}
+
+}  // namespace
