@@ -1,0 +1,249 @@
+// zintar_bench: the store and the panel at scale, each figure beside the
+// floor measured in the same run. See bench/README.md.
+//
+//   zintar_bench [--sites=1000,10000,50000] [--stores=DIR] [--repetitions=3]
+//                [--keep-stores] [benchmark options]
+//
+// Makes one store of realistic shape per size below DIR (default
+// /tmp/zintar-benchstores), runs every figure, prints Google Benchmark's
+// table and then a summary of each figure as a ratio to its floor and as a
+// cost per site. The panel's figures need a display (run under xvfb-run).
+#include <benchmark/benchmark.h>
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/figures.h"
+#include "bench/store_maker.h"
+#include "platform/linux_file_manager.h"
+
+namespace {
+
+struct Options {
+  std::vector<int> sites = {1000, 10000, 50000};
+  std::string stores = "/tmp/zintar-benchstores";
+  int repetitions = 3;
+  bool keep_stores = false;
+};
+
+// Takes our own options out of argv and leaves the rest to the library.
+bool ParseOptions(int* argc, char** argv, Options* options) {
+  int kept = 1;
+  for (int i = 1; i < *argc; ++i) {
+    const char* arg = argv[i];
+    if (strncmp(arg, "--sites=", 8) == 0) {
+      options->sites.clear();
+      for (const char* p = arg + 8; *p != '\0';) {
+        char* end = nullptr;
+        const long n = strtol(p, &end, 10);
+        if (end == p || n <= 0) return false;
+        options->sites.push_back(static_cast<int>(n));
+        p = *end == ',' ? end + 1 : end;
+      }
+    } else if (strncmp(arg, "--stores=", 9) == 0) {
+      options->stores = arg + 9;
+    } else if (strncmp(arg, "--repetitions=", 14) == 0) {
+      options->repetitions = atoi(arg + 14);
+      if (options->repetitions <= 0) return false;
+    } else if (strcmp(arg, "--keep-stores") == 0) {
+      options->keep_stores = true;
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  *argc = kept;
+  argv[kept] = nullptr;
+  return !options->sites.empty();
+}
+
+// Keeps the seconds per iteration of every figure: the median of the
+// repetitions, or the one run.
+class CollectingReporter : public benchmark::ConsoleReporter {
+ public:
+  explicit CollectingReporter(int repetitions) : mRepetitions(repetitions) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.iterations == 0) continue;
+      const bool wanted = mRepetitions == 1
+                              ? run.run_type == Run::RT_Iteration
+                              : run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (!wanted) continue;
+      mSeconds[run.run_name.function_name] =
+          run.real_accumulated_time / static_cast<double>(run.iterations);
+    }
+  }
+
+  // -1 when the figure did not run.
+  double Seconds(const std::string& figure, int sites) const {
+    const auto found = mSeconds.find(figure + "/" + std::to_string(sites));
+    return found != mSeconds.end() ? found->second : -1.0;
+  }
+
+ private:
+  int mRepetitions;
+  std::map<std::string, double> mSeconds;
+};
+
+struct Row {
+  const char* label;
+  const char* figure;
+  std::vector<const char*> floor;  // figures whose sum is the floor
+  const char* goal;
+};
+
+const std::vector<Row>& Rows() {
+  static const std::vector<Row> rows = {
+      {"floor: read (open, read, close every file)", "floor_read", {}, ""},
+      {"floor: walk (link-safe status walk of every tree)", "floor_walk", {}, ""},
+      {"floor: write (create, write, rename every site file)", "floor_write", {}, ""},
+      {"store open / read floor", "store_open", {"floor_read"}, "0.8x"},
+      {"start to first idle / read + walk", "start_to_idle", {"floor_read", "floor_walk"}, "1.5x"},
+      {"storage rows, store only, first / read + walk",
+       "storage_rows_first",
+       {"floor_read", "floor_walk"},
+       ""},
+      {"storage rows, store only, later / walk", "storage_rows_later", {"floor_walk"}, ""},
+      {"storage page refresh / read + walk", "page_storage", {"floor_read", "floor_walk"}, "1.0x"},
+      {"  sorted by site / unsorted", "page_storage_sorted_0", {"page_storage"}, "1.1x"},
+      {"  sorted by used space / unsorted", "page_storage_sorted_2", {"page_storage"}, "1.1x"},
+      {"  sorted by permission / unsorted", "page_storage_sorted_4", {"page_storage"}, "1.1x"},
+      {"  per-site dialog shown / unsorted", "page_storage_dialog_shown", {"page_storage"}, "1.2x"},
+      {"camera page refresh / read floor", "page_camera", {"floor_read"}, "0.3x"},
+      {"  sorted by site / unsorted", "page_camera_sorted_0", {"page_camera"}, "1.1x"},
+      {"  sorted by permission / unsorted", "page_camera_sorted_2", {"page_camera"}, "1.1x"},
+      {"  per-site dialog shown / unsorted", "page_camera_dialog_shown", {"page_camera"}, "1.2x"},
+      {"peer-assisted page refresh / read floor", "page_p2p", {"floor_read"}, "0.3x"},
+      {"  sorted by site / unsorted", "page_p2p_sorted_0", {"page_p2p"}, "1.1x"},
+      {"  sorted by permission / unsorted", "page_p2p_sorted_2", {"page_p2p"}, "1.1x"},
+      {"  per-site dialog shown / unsorted", "page_p2p_dialog_shown", {"page_p2p"}, "1.2x"},
+      {"global storage change / write floor", "global_storage", {"floor_write"}, "1.1x"},
+      {"global camera change / write floor", "global_camera", {"floor_write"}, "1.1x"},
+  };
+  return rows;
+}
+
+std::string Cell(const CollectingReporter& results, const Row& row, int sites) {
+  const double seconds = results.Seconds(row.figure, sites);
+  if (seconds < 0) return "-";
+  char text[96];
+  double floor = 0;
+  for (const char* part : row.floor) {
+    const double s = results.Seconds(part, sites);
+    if (s < 0) {
+      floor = -1;
+      break;
+    }
+    floor += s;
+  }
+  if (row.floor.empty()) {
+    snprintf(text, sizeof text, "%.3f s (%.1f us/site)", seconds, seconds * 1e6 / sites);
+  } else if (floor > 0) {
+    snprintf(text, sizeof text, "%.2fx (%.3f s, %.1f us/site)", seconds / floor, seconds,
+             seconds * 1e6 / sites);
+  } else {
+    snprintf(text, sizeof text, "%.3f s (%.1f us/site)", seconds, seconds * 1e6 / sites);
+  }
+  return text;
+}
+
+// The cost per site at the largest size over that at the smallest.
+std::string Flatness(const CollectingReporter& results, const char* figure,
+                     const std::vector<int>& sizes) {
+  if (sizes.size() < 2) return "-";
+  const double first = results.Seconds(figure, sizes.front());
+  const double last = results.Seconds(figure, sizes.back());
+  if (first <= 0 || last < 0) return "-";
+  char text[32];
+  snprintf(text, sizeof text, "%.2f", (last / sizes.back()) / (first / sizes.front()));
+  return text;
+}
+
+void PrintSummary(const CollectingReporter& results, const Options& options,
+                  const std::map<int, long>& memory) {
+  printf("\n| figure |");
+  for (int sites : options.sites) printf(" %d sites |", sites);
+  printf(" per site, largest / smallest | goal |\n|---|");
+  for (size_t i = 0; i < options.sites.size(); ++i) printf("---|");
+  printf("---|---|\n");
+  for (const Row& row : Rows()) {
+    printf("| %s |", row.label);
+    for (int sites : options.sites) printf(" %s |", Cell(results, row, sites).c_str());
+    printf(" %s | %s |\n", Flatness(results, row.figure, options.sites).c_str(), row.goal);
+  }
+  const auto empty = memory.find(0);
+  printf("| peak memory per site above an empty store |");
+  for (int sites : options.sites) {
+    const auto found = memory.find(sites);
+    if (empty == memory.end() || found == memory.end() || found->second < 0 || empty->second < 0) {
+      printf(" - |");
+    } else {
+      printf(" %.2f KiB (%ld KiB in all) |",
+             static_cast<double>(found->second - empty->second) / sites, found->second);
+    }
+  }
+  printf(" | 1 KB |\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && strncmp(argv[1], "--memory-child=", 15) == 0) {
+    return bench::RunMemoryChild(argv[1] + 15);
+  }
+  Options options;
+  if (!ParseOptions(&argc, argv, &options)) {
+    fprintf(stderr,
+            "usage: zintar_bench [--sites=N,N...] [--stores=DIR] [--repetitions=R] "
+            "[--keep-stores] [benchmark options]\n");
+    return 2;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+  const bool display = gtk_init_check(&argc, &argv);
+  if (!display) fprintf(stderr, "zintar_bench: no display; the panel's figures are left out\n");
+
+  std::vector<std::unique_ptr<bench::Store>> stores;
+  std::map<int, long> memory;
+  std::vector<int> sizes = options.sites;
+  sizes.insert(sizes.begin(), 0);  // the empty store, for the memory baseline
+  for (int sites : sizes) {
+    auto store = std::make_unique<bench::Store>();
+    store->home = options.stores + "/sites-" + std::to_string(sites);
+    store->sites = sites;
+    const auto start = std::chrono::steady_clock::now();
+    if (!bench::MakeStore(store->home, sites)) return 1;
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    fprintf(stderr, "zintar_bench: made a store of %d sites in %.1f s\n", sites, took.count());
+    store->files = bench::ListStoreFiles(store->home, sites);
+    store->site_images = bench::ReadSiteImages(store->files);
+    // Warm the cache before anything is timed.
+    bench::ReadFloor(store->files);
+    bench::WalkFloor(store->files);
+    if (display) memory[sites] = bench::PeakMemoryKiB(store->home);
+    if (sites == 0) continue;
+    bench::RegisterStoreFigures(store.get(), options.repetitions);
+    if (display) bench::RegisterPanelFigures(store.get(), options.repetitions);
+    bench::RegisterGlobalChangeFigures(store.get(), options.repetitions);
+    stores.push_back(std::move(store));
+  }
+
+  CollectingReporter reporter(options.repetitions);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  PrintSummary(reporter, options, memory);
+
+  if (!options.keep_stores) {
+    SASM::LinuxFileManager files;
+    for (int sites : sizes)
+      files.RemoveFileAtPath((options.stores + "/sites-" + std::to_string(sites)).c_str());
+  }
+  return 0;
+}

@@ -1,0 +1,50 @@
+// The figures of the benchmark: each is one Google Benchmark run per store
+// size, named "<figure>/<sites>", and the summary compares each with its
+// floor.
+#ifndef ZINTAR_BENCH_FIGURES_H_
+#define ZINTAR_BENCH_FIGURES_H_
+
+#include <string>
+#include <vector>
+
+#include "bench/floors.h"
+
+namespace SASM {
+class SettingsManager;
+}  // namespace SASM
+
+namespace bench {
+
+// One store made for the run.
+struct Store {
+  std::string home;
+  int sites;
+  StoreFiles files;
+  std::vector<std::vector<unsigned char>> site_images;
+};
+
+// A new settings manager over `store`, made the one that setting objects
+// use (the one it replaces is deleted).
+SASM::SettingsManager* OpenStore(const Store& store);
+// Whether the store's writes flush each file before the rename, so that
+// the write floor does the same.
+bool StoreSyncsWrites();
+
+// The floors and the figures of the store alone (no display needed).
+void RegisterStoreFigures(Store* store, int repetitions);
+// The figures of the panel: start-up, page refreshes, sorted lists, the
+// per-site dialogs. Needs a display (the toolkit already initialised).
+void RegisterPanelFigures(Store* store, int repetitions);
+// The global changes, which rewrite every site file; run last.
+void RegisterGlobalChangeFigures(Store* store, int repetitions);
+
+// Peak resident memory in KiB of a panel started on the store below
+// `home` until its first idle, measured in a fresh process running this
+// program with "--memory-child=HOME"; -1 on failure.
+long PeakMemoryKiB(const std::string& home);
+// The body of that child: starts the panel, prints its peak memory.
+int RunMemoryChild(const std::string& home);
+
+}  // namespace bench
+
+#endif  // ZINTAR_BENCH_FIGURES_H_

@@ -1,0 +1,154 @@
+// The floors and the store's own figures, without a display.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+
+#include "bench/figures.h"
+#include "bench/store_maker.h"
+#include "platform/linux_file_manager.h"
+#include "settings/permission_setting.h"
+#include "settings/setting_base.h"
+#include "settings/storage_setting.h"
+#include "store/core/pointer_vector.h"
+#include "store/core/setting_data_item.h"
+#include "store/manager/settings_manager.h"
+
+namespace bench {
+
+namespace {
+
+// The real file manager with the base directory of one bench store.
+class StoreFileManager : public SASM::LinuxFileManager {
+ public:
+  explicit StoreFileManager(const std::string& home) : mBase(StoreBase(home).c_str()) {}
+  const SASM::SimpleString& GetUserSettingsBaseDirectory() const override { return mBase; }
+
+ private:
+  SASM::SimpleString mBase;
+};
+
+using Body = void (*)(benchmark::State&, Store*);
+
+void Register(const char* figure, Store* store, int repetitions, Body body) {
+  const std::string name = std::string(figure) + "/" + std::to_string(store->sites);
+  benchmark::RegisterBenchmark(name.c_str(),
+                               [store, body](benchmark::State& state) { body(state, store); })
+      ->Iterations(1)
+      ->Repetitions(repetitions)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+}
+
+const SASM::SimpleString& DomainAt(const SASM::SDIVector* domains, uint32_t index) {
+  return static_cast<const SASM::SettingDataItem*>(domains->mElements[index])->mName;
+}
+
+// What a refresh of the storage page asks of the store for every row.
+void StorageRows(SASM::SettingsManager* manager) {
+  const SASM::SDIVector* domains = manager->GetDomains();
+  for (uint32_t i = 0; domains != nullptr && i < domains->mCount; ++i) {
+    StorageSetting storage("klimit", DomainAt(domains, i));
+    char text[80];
+    const double used = storage.spaceUsed();
+    storage.formatSpaceUsed(text, sizeof text);
+    benchmark::DoNotOptimize(used);
+    benchmark::DoNotOptimize(storage.getPermissionState());
+  }
+}
+
+void LoadEverySite(SASM::SettingsManager* manager) {
+  const SASM::SDIVector* domains = manager->GetDomains();
+  for (uint32_t i = 0; domains != nullptr && i < domains->mCount; ++i) {
+    benchmark::DoNotOptimize(manager->EnsureSettingsAreLoadedForDomain(DomainAt(domains, i)));
+  }
+}
+
+}  // namespace
+
+SASM::SettingsManager* OpenStore(const Store& store) {
+  // Each store keeps its one file manager; managers come and go.
+  static StoreFileManager* files = nullptr;
+  static std::string files_home;
+  if (files == nullptr || files_home != store.home) {
+    delete files;
+    files = new StoreFileManager(store.home);
+    files_home = store.home;
+  }
+  delete SettingBase::mSettingsManager;
+  SettingBase::mSettingsManager = nullptr;
+  SettingBase::mSettingsManager = new SASM::SettingsManager(files);
+  return SettingBase::mSettingsManager;
+}
+
+bool StoreSyncsWrites() { return false; }
+
+void RegisterStoreFigures(Store* store, int repetitions) {
+  Register("floor_read", store, repetitions, [](benchmark::State& state, Store* s) {
+    for (auto _ : state) benchmark::DoNotOptimize(ReadFloor(s->files));
+  });
+  Register("floor_walk", store, repetitions, [](benchmark::State& state, Store* s) {
+    for (auto _ : state) benchmark::DoNotOptimize(WalkFloor(s->files));
+  });
+  // Constructing the manager and loading every site.
+  Register("store_open", store, repetitions, [](benchmark::State& state, Store* s) {
+    for (auto _ : state) LoadEverySite(OpenStore(*s));
+  });
+  // The store's part of a storage page refresh: the first on a freshly
+  // opened store loads every site; a later one only sizes.
+  Register("storage_rows_first", store, repetitions, [](benchmark::State& state, Store* s) {
+    for (auto _ : state) {
+      state.PauseTiming();
+      SASM::SettingsManager* manager = OpenStore(*s);
+      state.ResumeTiming();
+      StorageRows(manager);
+    }
+  });
+  Register("storage_rows_later", store, repetitions, [](benchmark::State& state, Store*) {
+    for (auto _ : state) StorageRows(SettingBase::mSettingsManager);
+  });
+}
+
+void RegisterGlobalChangeFigures(Store* store, int repetitions) {
+  Register("floor_write", store, repetitions, [](benchmark::State& state, Store* s) {
+    for (auto _ : state)
+      benchmark::DoNotOptimize(WriteFloor(s->files, s->site_images, StoreSyncsWrites()));
+  });
+  // What the global storage radio buttons commit: the master limit and
+  // every site's, alternating between Allow and Ask (Block would delete
+  // the local storage the other figures size).
+  Register("global_storage", store, repetitions, [](benchmark::State& state, Store* s) {
+    static bool allow = false;
+    OpenStore(*s);
+    LoadEverySite(SettingBase::mSettingsManager);
+    for (auto _ : state) {
+      allow = !allow;
+      StorageSetting global("defaultklimit", SASM::SettingsManager::MasterDomain());
+      global
+          .setPermissionState(allow ? PermissionSetting::kSettingsPermissionAllow
+                                    : PermissionSetting::kSettingsPermissionAsk)
+          .commit();
+    }
+  });
+  // What the global camera and microphone radio buttons do: the master
+  // choice, then every site's state.
+  Register("global_camera", store, repetitions, [](benchmark::State& state, Store* s) {
+    static bool blocked = false;
+    SASM::SettingsManager* manager = OpenStore(*s);
+    LoadEverySite(manager);
+    for (auto _ : state) {
+      blocked = !blocked;
+      SettingBase always("defaultalways", SASM::SettingsManager::MasterDomain());
+      always.setBoolValue(blocked, always.mName);
+      const PermissionSetting::_SettingsPermissionState site_state =
+          blocked ? PermissionSetting::kSettingsPermissionBlock
+                  : PermissionSetting::kSettingsPermissionAsk;
+      const SASM::SDIVector* domains = manager->GetDomains();
+      for (uint32_t i = 0; domains != nullptr && i < domains->mCount; ++i) {
+        PermissionSetting("always", "allow", DomainAt(domains, i)).setState(site_state);
+      }
+    }
+  });
+}
+
+}  // namespace bench
