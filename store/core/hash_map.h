@@ -92,7 +92,7 @@ class HashMap {
   iterator begin() const { return iterator{mBegin, this}; }
   iterator end() const { return iterator{mEnd, this}; }
 
-  iterator find(K key) const {
+  iterator find(const K& key) const {
     if (mBuckets == nullptr) return end();
     const uint32_t bucket = BucketOf(key);
     for (Node* node = mBuckets[bucket]; node != nullptr && node->mBucket == bucket;
@@ -104,7 +104,7 @@ class HashMap {
 
   // Replaces the value of a present key in place, or links in a new entry
   // as the newest of its bucket. Returns the entry either way.
-  iterator insert(K key, V value) {
+  iterator insert(const K& key, const V& value) {
     if (mBuckets == nullptr) return end();
     iterator found = find(key);
     if (found != end()) {

@@ -35,6 +35,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "store/core/growing_hash_map.h"
 #include "store/core/hash_map.h"
 #include "store/core/pointer_vector.h"
 #include "store/core/setting_data_item.h"
@@ -48,7 +49,10 @@ class FileManager;
 
 class SettingsManager {
  public:
-  using DomainSettingsCache = HashMap<SimpleString, SettingsMap*, hashSS>;
+  // The settings cache: domain name to that domain's map. Nothing reaches
+  // a file or the screen in its order, so it is a table that grows with
+  // the number of sites rather than one of 16 fixed buckets.
+  using DomainSettingsCache = GrowingHashMap<SettingsMap*>;
 
   // Computes the store's paths and loads, completes and rewrites the master
   // settings. `file_manager` is used, never owned; it must outlive the
