@@ -45,11 +45,40 @@ const SASM::SimpleString& DomainAt(const SASM::SDIVector* domains, uint32_t inde
   return static_cast<const SASM::SettingDataItem*>(domains->mElements[index])->mName;
 }
 
+// Filling a sorted list row by row moves each new row into place and
+// announces a whole new order of the list every time, which makes the fill
+// quadratic. While this object lives the list is unsorted; at its end the
+// list is sorted once. The order comes out the same: the sort keeps rows
+// that compare equal in the order they were appended, as moving each new
+// row into place does.
+class SortingSuspended {
+ public:
+  explicit SortingSuspended(GtkListStore* store) : mSortable(GTK_TREE_SORTABLE(store)) {
+    mSorted = gtk_tree_sortable_get_sort_column_id(mSortable, &mColumn, &mOrder);
+    if (mSorted) {
+      gtk_tree_sortable_set_sort_column_id(mSortable, GTK_TREE_SORTABLE_UNSORTED_SORT_COLUMN_ID,
+                                           mOrder);
+    }
+  }
+  ~SortingSuspended() {
+    if (mSorted) gtk_tree_sortable_set_sort_column_id(mSortable, mColumn, mOrder);
+  }
+  SortingSuspended(const SortingSuspended&) = delete;
+  SortingSuspended& operator=(const SortingSuspended&) = delete;
+
+ private:
+  GtkTreeSortable* mSortable;
+  gint mColumn = 0;
+  GtkSortType mOrder = GTK_SORT_ASCENDING;
+  gboolean mSorted;
+};
+
 // Rewrites a camera and microphone or peer-assisted networking list. With
 // `forced_state` non-zero every row shows that state instead of the site's.
 void RefreshPermissionList(_GnomeVZCapplet* context, const char* list_id, const char* always_key,
                            const char* allow_key, int forced_state) {
   GtkListStore* store = ListStore(context, list_id);
+  const SortingSuspended unsorted(store);
   gtk_list_store_clear(store);
   const SASM::SDIVector* domains = context->settings_manager->GetDomains();
   const char* forced_label =
@@ -57,11 +86,10 @@ void RefreshPermissionList(_GnomeVZCapplet* context, const char* list_id, const 
   for (uint32_t i = 0; domains != nullptr && i < domains->mCount; ++i) {
     const SASM::SimpleString& domain = DomainAt(domains, i);
     PermissionSetting permission(always_key, allow_key, domain);
-    GtkTreeIter row;
-    gtk_list_store_append(store, &row);
     const int state = forced_state != 0 ? forced_state : permission.getState();
-    gtk_list_store_set(
-        store, &row, kDomain, domain.mString, kLabel,
+    // Appended with its values at once: one notification per row.
+    gtk_list_store_insert_with_values(
+        store, nullptr, -1, kDomain, domain.mString, kLabel,
         forced_label != nullptr ? forced_label : permission_state_label(context, state), kState,
         state, kIcon, PermissionIcon(state), -1);
   }
@@ -110,23 +138,23 @@ void RefreshStoragePage(_GnomeVZCapplet* context) {
   set_sensitive(context, "remove_site_storage_setting_button", false);
 
   GtkListStore* store = ListStore(context, "site_storage_list");
+  const SortingSuspended unsorted(store);
   gtk_list_store_clear(store);
   const SASM::SDIVector* domains = context->settings_manager->GetDomains();
   for (uint32_t i = 0; domains != nullptr && i < domains->mCount; ++i) {
     const SASM::SimpleString& domain = DomainAt(domains, i);
     StorageSetting storage("klimit", domain);
-    char used_text[80];
-    storage.formatSpaceUsed(used_text, sizeof used_text);
-    // The column holds 32 bits: larger counts keep their low 32 bits.
+    // One walk of the site's storage gives both the text and the number.
     const double used = storage.spaceUsed();
+    char used_text[80];
+    StorageSetting::formatSpaceUsed(used, used_text, sizeof used_text);
+    // The column holds 32 bits: larger counts keep their low 32 bits.
     const auto used_bytes = static_cast<guint>(static_cast<uint64_t>(used));
-    GtkTreeIter row;
-    gtk_list_store_append(store, &row);
     const int state = storage.getPermissionState();
-    gtk_list_store_set(store, &row, kStorageDomain, domain.mString, kStorageUsedText, used_text,
-                       kStorageUsedBytes, used_bytes, kStorageLabel,
-                       permission_state_label(context, state), kStorageState, state, kStorageIcon,
-                       PermissionIcon(state), -1);
+    gtk_list_store_insert_with_values(
+        store, nullptr, -1, kStorageDomain, domain.mString, kStorageUsedText, used_text,
+        kStorageUsedBytes, used_bytes, kStorageLabel, permission_state_label(context, state),
+        kStorageState, state, kStorageIcon, PermissionIcon(state), -1);
   }
 }
 

@@ -3,7 +3,6 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 
 void tree_model_set_column_comparator(_GnomeVZCapplet* context, const char* list_id,
                                       GtkTreeIterCompareFunc comparator, int column, ...) {
@@ -51,15 +50,58 @@ void reverse_domain_labels(const char* text, char* key) {
 
 namespace {
 
-// The sort key of a row's domain cell; an empty cell gives the empty key.
-std::unique_ptr<char[]> DomainKey(GtkTreeModel* model, GtkTreeIter* row, int column) {
-  gchar* text = nullptr;
-  gtk_tree_model_get(model, row, column, &text, -1);
-  const char* domain = text != nullptr ? text : "";
-  std::unique_ptr<char[]> key(new char[strlen(domain) + 1]);
-  reverse_domain_labels(domain, key.get());
-  g_free(text);
-  return key;
+// The bytes of a domain's sort key (see reverse_domain_labels), produced
+// one at a time from the text itself, so that comparing two domains needs
+// no key buffers.
+class KeyCursor {
+ public:
+  explicit KeyCursor(const char* text) : mText(text), mRest(text + strlen(text)) {
+    if (NextLabel()) mPosition = mLabel;
+  }
+
+  // The next byte of the key as an unsigned value, or -1 at its end.
+  int Next() {
+    if (mPosition < mLabelEnd) return static_cast<unsigned char>(*mPosition++);
+    if (!NextLabel()) return -1;
+    mPosition = mLabel;
+    return '.';
+  }
+
+ private:
+  // Moves to the next non-empty label to the left; false when none is left.
+  bool NextLabel() {
+    while (mRest > mText) {
+      const char* start = mRest;
+      while (start > mText && start[-1] != '.') --start;
+      const char* end = mRest;
+      mRest = start > mText ? start - 1 : mText;
+      if (start < end) {
+        mLabel = start;
+        mLabelEnd = end;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  const char* mText;
+  const char* mRest;  // the text left of the current label
+  const char* mLabel = nullptr;
+  const char* mLabelEnd = nullptr;
+  const char* mPosition = nullptr;
+};
+
+// The byte-wise comparison of the two domains' keys, as strcmp would give
+// it, a key that is a prefix of the other sorting first.
+int CompareDomainKeys(const char* a, const char* b) {
+  KeyCursor key_a(a);
+  KeyCursor key_b(b);
+  for (;;) {
+    const int byte_a = key_a.Next();
+    const int byte_b = key_b.Next();
+    if (byte_a != byte_b) return byte_a < byte_b ? -1 : 1;
+    if (byte_a < 0) return 0;
+  }
 }
 
 }  // namespace
@@ -67,8 +109,14 @@ std::unique_ptr<char[]> DomainKey(GtkTreeModel* model, GtkTreeIter* row, int col
 gint domain_column_comparator(GtkTreeModel* model, GtkTreeIter* a, GtkTreeIter* b,
                               gpointer column) {
   const int number = GPOINTER_TO_INT(column);
-  const std::unique_ptr<char[]> key_a = DomainKey(model, a, number);
-  const std::unique_ptr<char[]> key_b = DomainKey(model, b, number);
-  // strcmp compares unsigned bytes, and a prefix sorts first.
-  return strcmp(key_a.get(), key_b.get());
+  gchar* text_a = nullptr;
+  gchar* text_b = nullptr;
+  gtk_tree_model_get(model, a, number, &text_a, -1);
+  gtk_tree_model_get(model, b, number, &text_b, -1);
+  // A row without text counts as the empty domain.
+  const gint result =
+      CompareDomainKeys(text_a != nullptr ? text_a : "", text_b != nullptr ? text_b : "");
+  g_free(text_a);
+  g_free(text_b);
+  return result;
 }

@@ -93,7 +93,11 @@ double StorageSetting::spaceUsed() {
 
 void StorageSetting::formatSpaceUsed(char* buffer, int size) {
   if (size <= 0) return;
-  const double used = spaceUsed();
+  formatSpaceUsed(spaceUsed(), buffer, size);
+}
+
+void StorageSetting::formatSpaceUsed(double used, char* buffer, int size) {
+  if (size <= 0) return;
   if (used == 0.0) {
     strncpy(buffer, mNoneString, static_cast<size_t>(size));
     buffer[size - 1] = '\0';

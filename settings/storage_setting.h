@@ -34,6 +34,9 @@ class StorageSetting : public SettingBase {
   // The used space as text in the user's language, at most `size` bytes
   // including the terminating NUL.
   void formatSpaceUsed(char* buffer, int size);
+  // The same text for a byte count taken from spaceUsed() before, so that
+  // a caller that needs both sizes the local storage only once.
+  static void formatSpaceUsed(double used, char* buffer, int size);
 
   _SettingsPermissionState mPermissionState;
   bool mIsMasterDomain;

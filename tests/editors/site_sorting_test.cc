@@ -92,6 +92,47 @@ TEST_F(SortingTest, DomainsSortByLabelsFromTheRight) {
                                       "mail.example.org", "shop.example.org"}));
 }
 
+// The comparator walks the keys without building them; its sign must be
+// that of comparing the built keys, for every pair of a set of awkward
+// names (empty labels, prefixes, bytes above 0x7F, upper case).
+TEST_F(SortingTest, DomainComparisonAgreesWithTheBuiltKeys) {
+  const std::vector<const char*> domains = {"",
+                                            ".",
+                                            "..",
+                                            "a",
+                                            ".a",
+                                            "a.",
+                                            "a..b",
+                                            "b.a",
+                                            "ab",
+                                            "a.b",
+                                            "example.org",
+                                            "a.example.org",
+                                            "example.org.",
+                                            ".example..org.",
+                                            "Example.org",
+                                            "org",
+                                            "org.",
+                                            "xn--bcher-kva.test",
+                                            "\xc3\xa9t\xc3\xa9.test",
+                                            "www.news-example-17.test",
+                                            "cdn3.shop-sample.org"};
+  for (const char* domain : domains) Add(domain, 2);
+  GtkTreeModel* model = GTK_TREE_MODEL(store_);
+  for (size_t i = 0; i < domains.size(); ++i) {
+    for (size_t j = 0; j < domains.size(); ++j) {
+      GtkTreeIter a;
+      GtkTreeIter b;
+      ASSERT_TRUE(gtk_tree_model_iter_nth_child(model, &a, nullptr, static_cast<gint>(i)));
+      ASSERT_TRUE(gtk_tree_model_iter_nth_child(model, &b, nullptr, static_cast<gint>(j)));
+      const int expected = strcmp(Key(domains[i]).c_str(), Key(domains[j]).c_str());
+      const int got = domain_column_comparator(model, &a, &b, GINT_TO_POINTER(0));
+      EXPECT_EQ((got > 0) - (got < 0), (expected > 0) - (expected < 0))
+          << '"' << domains[i] << "\" against \"" << domains[j] << '"';
+    }
+  }
+}
+
 TEST_F(SortingTest, PermissionsSortByNumber) {
   Add("allow.example", 3);
   Add("block.example", 1);
