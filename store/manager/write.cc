@@ -165,13 +165,15 @@ bool SettingsManager::ReplaceFileContents(int folder, const unsigned char* image
   if (sweep) SweepLeftoverNewFiles(folder);
   // A name in the same folder, so that the rename stays on one file system;
   // O_EXCL makes sure nothing planted under that name is followed.
+  // The process id is taken once: a forked child that inherits it only
+  // meets names that already exist, which O_EXCL turns into another try.
+  static const long process = static_cast<long>(getpid());
   static unsigned int sequence = 0;
   char fresh[64];
   const mode_t mode = identity->present ? identity->mode : 0666;
   int fd = -1;
   for (int attempt = 0; attempt < kNewFileAttempts && fd < 0; ++attempt) {
-    snprintf(fresh, sizeof fresh, "%s%ld-%u", kNewFilePrefix, static_cast<long>(getpid()),
-             sequence++);
+    snprintf(fresh, sizeof fresh, "%s%ld-%u", kNewFilePrefix, process, sequence++);
     // A new file gets 0666 less the creation mask; a replaced one keeps
     // the old file's mode.
     fd = openat(folder, fresh, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
