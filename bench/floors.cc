@@ -94,21 +94,30 @@ bool WriteFloor(const StoreFiles& files, const std::vector<std::vector<unsigned 
   bool all = true;
   for (size_t i = 0; i < files.site_files.size(); ++i) {
     const std::string& path = files.site_files[i];
-    const std::string fresh = path + ".floor";
-    const int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    const size_t slash = path.rfind('/');
+    const std::string directory = path.substr(0, slash);
+    const std::string name = path.substr(slash + 1);
+    const std::string fresh = name + ".floor";
+    // The folder is opened to create in it and, with `sync`, to flush the
+    // rename itself.
+    const int folder = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
       all = false;
       continue;
     }
-    const std::vector<unsigned char>& image = images[i];
-    bool ok = write(fd, image.data(), image.size()) == static_cast<ssize_t>(image.size());
-    if (sync) ok = fsync(fd) == 0 && ok;
-    ok = close(fd) == 0 && ok;
-    ok = ok && rename(fresh.c_str(), path.c_str()) == 0;
-    if (!ok) {
-      unlink(fresh.c_str());
-      all = false;
+    const int fd = openat(folder, fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    bool ok = fd >= 0;
+    if (ok) {
+      const std::vector<unsigned char>& image = images[i];
+      ok = write(fd, image.data(), image.size()) == static_cast<ssize_t>(image.size());
+      if (sync) ok = fsync(fd) == 0 && ok;
+      ok = close(fd) == 0 && ok;
+      ok = ok && renameat(folder, fresh.c_str(), folder, name.c_str()) == 0;
+      if (ok && sync) fsync(folder);
+      if (!ok) unlinkat(folder, fresh.c_str(), 0);
     }
+    close(folder);
+    all = all && ok;
   }
   return all;
 }

@@ -32,10 +32,11 @@ uint64_t WalkFloor(const StoreFiles& files);
 // Every site file's current bytes, for WriteFloor.
 std::vector<std::vector<unsigned char>> ReadSiteImages(const StoreFiles& files);
 
-// What a write of every site file cannot do without: create a new file
-// beside it, write the bytes, close it and rename it over the old one
-// (with `sync`, also flush it to the disk before the rename). The bytes
-// written are the files' own, so the store stays as it was.
+// What a safe write of every site file cannot do without: open its
+// folder, create a new file there, write the bytes, close it and rename it
+// over the old one (with `sync`, also flush the file before the rename and
+// the folder after it). The bytes written are the files' own, so the store
+// stays as it was.
 bool WriteFloor(const StoreFiles& files, const std::vector<std::vector<unsigned char>>& images,
                 bool sync);
 

@@ -25,8 +25,8 @@ class PermissionSetting : public SettingBase {
 
   // Ask unless a lasting decision exists; never Unknown.
   _SettingsPermissionState getState();
-  // Two writes, the "always" key first; any value but Ask and Allow is
-  // written as Block.
+  // Stores the "always" key, then the "allow" key, and writes the
+  // domain's file once; any value but Ask and Allow is written as Block.
   void setState(_SettingsPermissionState state);
 
   SASM::SimpleString mAlwaysKey;

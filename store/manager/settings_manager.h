@@ -100,6 +100,10 @@ class SettingsManager {
   // Stores a copy of `item` under `key` and rewrites the domain's file. The
   // change in memory stays even when the write fails.
   bool SetSetting(const SettingDataItem* item, const SimpleString& key, const SimpleString& domain);
+  // Stores copies of `count` items, each under its own name, in order, and
+  // rewrites the domain's file once: the file ends as after one SetSetting
+  // per item, with one write instead of `count`.
+  bool SetSettings(const SettingDataItem* const* items, uint32_t count, const SimpleString& domain);
   // Writes the domain's whole in-memory map to its settings file. When the
   // file changed on disk since it was read, its fresh keys are kept and
   // only the keys missing there are added from memory. After a failed
@@ -170,14 +174,18 @@ class SettingsManager {
   static void SetAsideDamagedFile(const SimpleString& path);
   // Puts `settings` in the cache for `domain`, keeping the map it replaces.
   void ReplaceCachedSettings(const SimpleString& domain, SettingsMap* settings);
-  // Writes the domain's file; `changed_key` names the one key being set, or
-  // is null when the whole map is written.
-  bool WriteDomain(const SimpleString& domain, const SimpleString* changed_key);
+  // The keys a write is for: `count` keys being set, or none (`keys` null)
+  // when the whole map is written.
+  struct ChangedKeys {
+    const SimpleString* const* keys;
+    uint32_t count;
+  };
+  // Writes the domain's file for the `changed` keys.
+  bool WriteDomain(const SimpleString& domain, ChangedKeys changed);
   // Folds the player's fresh contents of the domain's file into memory
-  // before a write: `changed_key` (or, for a whole-map write, every key
-  // missing there) comes from memory, all else from the file.
-  void MergeFreshSettings(const SimpleString& domain, const SimpleString* changed_key,
-                          SettingsMap* fresh);
+  // before a write: the `changed` keys (or, for a whole-map write, every
+  // key missing there) come from memory, all else from the file.
+  void MergeFreshSettings(const SimpleString& domain, ChangedKeys changed, SettingsMap* fresh);
   // The registry names as they stand in memory.
   std::vector<std::string> RegistryNames();
 

@@ -150,7 +150,19 @@ bool SettingsManager::SetSetting(const SettingDataItem* item, const SimpleString
                                  const SimpleString& domain) {
   SettingsMap* settings = EnsureSettingsAreLoadedForDomain(domain);
   settings->insert(key, *item);
-  return WriteDomain(domain, &key);
+  const SimpleString* const keys[] = {&key};
+  return WriteDomain(domain, {keys, 1});
+}
+
+bool SettingsManager::SetSettings(const SettingDataItem* const* items, uint32_t count,
+                                  const SimpleString& domain) {
+  SettingsMap* settings = EnsureSettingsAreLoadedForDomain(domain);
+  std::vector<const SimpleString*> keys;
+  for (uint32_t i = 0; i < count; ++i) {
+    settings->insert(items[i]->mName, *items[i]);
+    keys.push_back(&items[i]->mName);
+  }
+  return WriteDomain(domain, {keys.data(), count});
 }
 
 bool SettingsManager::TakeWriteFailure() {
@@ -200,10 +212,10 @@ bool SettingsManager::ReplaceFileContents(int folder, const unsigned char* image
 }
 
 bool SettingsManager::SynchronizeSettingsForDomain(const SimpleString& domain) {
-  return WriteDomain(domain, nullptr);
+  return WriteDomain(domain, {nullptr, 0});
 }
 
-bool SettingsManager::WriteDomain(const SimpleString& domain, const SimpleString* changed_key) {
+bool SettingsManager::WriteDomain(const SimpleString& domain, ChangedKeys changed) {
   const bool written = [&] {
     if (!CanNameDirectory(domain)) return false;
     const SimpleString directory = SettingsDirectory(domain);
@@ -232,7 +244,7 @@ bool SettingsManager::WriteDomain(const SimpleString& domain, const SimpleString
     if (!on_disk.SameFileAs(state.identity)) {
       LoadedFile fresh = ReadSettingsFile(path, false);
       if (fresh.settings != nullptr) {
-        MergeFreshSettings(domain, changed_key, fresh.settings);
+        MergeFreshSettings(domain, changed, fresh.settings);
       } else if (fresh.damaged) {
         SetAsideDamagedFile(path);
       }
@@ -275,12 +287,15 @@ bool SettingsManager::WriteDomain(const SimpleString& domain, const SimpleString
   return written;
 }
 
-void SettingsManager::MergeFreshSettings(const SimpleString& domain,
-                                         const SimpleString* changed_key, SettingsMap* fresh) {
+void SettingsManager::MergeFreshSettings(const SimpleString& domain, ChangedKeys changed,
+                                         SettingsMap* fresh) {
   const SettingsMap* current = EnsureSettingsAreLoadedForDomain(domain);
-  if (changed_key != nullptr) {
-    if (const SettingDataItem* item = FindItem(current, changed_key->mString)) {
-      fresh->insert(*changed_key, *item);
+  bool registry_changed = changed.keys == nullptr;
+  if (changed.keys != nullptr) {
+    for (uint32_t i = 0; i < changed.count; ++i) {
+      const SimpleString& key = *changed.keys[i];
+      if (const SettingDataItem* item = FindItem(current, key.mString)) fresh->insert(key, *item);
+      if (strcmp(key.mString, kDomainsKey) == 0) registry_changed = true;
     }
   } else {
     for (auto it = current->begin(); it != current->end(); ++it) {
@@ -289,8 +304,6 @@ void SettingsManager::MergeFreshSettings(const SimpleString& domain,
   }
   // The registry: sites the player registered meanwhile stay; those the
   // panel added or removed since the last write are added or removed.
-  const bool registry_changed =
-      changed_key == nullptr || strcmp(changed_key->mString, kDomainsKey) == 0;
   if (IsMasterDomain(domain) && registry_changed) {
     const std::vector<std::string> ours = NamesOf(FindItem(current, kDomainsKey));
     const SettingDataItem* theirs_item = FindItem(fresh, kDomainsKey);
