@@ -5,6 +5,54 @@
 
 #include "strings/string_manager.h"
 
+namespace {
+
+// What the "(_X)" of an access key goes before, at the end of a text, as
+// the toolkit's own labels have it ("名前(_N):").
+const char* const kClosings[] = {"…", ":", "："};
+
+// The text of `string_id`, or the fallback; `key` is its access key when
+// the table has the text and it labels a control, else null.
+const char* text_and_key(_GnomeVZCapplet* context, int32_t string_id, const char* fallback,
+                         const NCPStrings::AccessKey** key) {
+  const char* text = context->string_manager->GetString(string_id);
+  *key = text != nullptr ? context->string_manager->GetAccessKey(string_id) : nullptr;
+  return text != nullptr ? text : fallback;
+}
+
+// The button whose child `label` is, if any.
+GtkWidget* enclosing_button(GtkWidget* label) {
+  for (GtkWidget* it = gtk_widget_get_parent(label); it != nullptr;
+       it = gtk_widget_get_parent(it)) {
+    if (GTK_IS_BUTTON(it)) return it;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::string mnemonic_text(const char* text, const NCPStrings::AccessKey& key) {
+  const std::string source(text);
+  const size_t mark = key.offset >= 0 ? static_cast<size_t>(key.offset) : std::string::npos;
+  std::string marked;
+  for (size_t i = 0; i < source.size(); ++i) {
+    if (i == mark) marked += '_';
+    if (source[i] == '_') marked += '_';
+    marked += source[i];
+  }
+  if (key.offset < 0) {
+    size_t at = marked.size();
+    for (const char* closing : kClosings) {
+      const size_t length = strlen(closing);
+      if (marked.size() >= length && marked.compare(marked.size() - length, length, closing) == 0) {
+        at = marked.size() - length;
+      }
+    }
+    marked.insert(at, std::string("(_") + key.letter + ")");
+  }
+  return marked;
+}
+
 const char* localized_text(_GnomeVZCapplet* context, int32_t string_id, const char* fallback) {
   const char* text = context->string_manager->GetString(string_id);
   return text != nullptr ? text : fallback;
@@ -20,17 +68,33 @@ void set_window_title(_GnomeVZCapplet* context, const char* id, int32_t string_i
 void set_button_label(_GnomeVZCapplet* context, const char* id, int32_t string_id,
                       const char* fallback) {
   GtkWidget* button = get_widget(context->builder, id);
-  const char* text = localized_text(context, string_id, fallback);
-  if (button != nullptr && text != nullptr) gtk_button_set_label(GTK_BUTTON(button), text);
+  const NCPStrings::AccessKey* key = nullptr;
+  const char* text = text_and_key(context, string_id, fallback, &key);
+  if (button == nullptr || text == nullptr) return;
+  // Without a key the text is shown as it is, "_" included.
+  gtk_button_set_use_underline(GTK_BUTTON(button), key != nullptr);
+  gtk_button_set_label(GTK_BUTTON(button),
+                       key != nullptr ? mnemonic_text(text, *key).c_str() : text);
 }
 
 void set_label_text(_GnomeVZCapplet* context, const char* id, int32_t string_id,
                     const char* fallback, const char* tag) {
   GtkWidget* label = get_widget(context->builder, id);
-  const char* text = localized_text(context, string_id, fallback);
+  const NCPStrings::AccessKey* key = nullptr;
+  const char* text = text_and_key(context, string_id, fallback, &key);
   if (label == nullptr || text == nullptr) return;
+  if (tag == nullptr && key != nullptr) {
+    gtk_label_set_text_with_mnemonic(GTK_LABEL(label), mnemonic_text(text, *key).c_str());
+    // The label of a radio button works its button.
+    GtkWidget* button = enclosing_button(label);
+    if (gtk_label_get_mnemonic_widget(GTK_LABEL(label)) == nullptr && button != nullptr) {
+      gtk_label_set_mnemonic_widget(GTK_LABEL(label), button);
+    }
+    return;
+  }
   if (tag == nullptr) {
     // Markup only where the definition asks for it on the label itself.
+    gtk_label_set_use_underline(GTK_LABEL(label), FALSE);
     gtk_label_set_label(GTK_LABEL(label), text);
     return;
   }

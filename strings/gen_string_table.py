@@ -1,14 +1,16 @@
 #!/usr/bin/python3
 """Turns the translation catalogs into the C++ string table.
 
-Usage: gen_string_table.py OUTPUT.cc LANG:PO:MO ...
+Usage: gen_string_table.py OUTPUT.cc LANG:PO:MO:KEYS ...
 
-One LANG:PO:MO argument per language, in table order: the language tag, its
-translation source, and the catalog msgfmt compiled from it (msgfmt has
-already checked the source, c-format conversions included). Each message
-has the string id as its context and the English text as its id. The
-English source "en" defines the ids; every other language must translate
-exactly those ids, from the same English texts.
+One LANG:PO:MO:KEYS argument per language, in table order: the language
+tag, its translation source, the catalog msgfmt compiled from it (msgfmt has
+already checked the source, c-format conversions included) and its access
+keys. Each message has the string id as its context and the English text as
+its id. The English source "en" defines the ids; every other language must
+translate exactly those ids, from the same English texts. The English access
+keys define which texts label a control; every language gives a key for
+exactly those texts.
 
 Before writing anything the script checks every text against the rules the
 panel relies on (conversions, markup characters, web addresses, ...) and
@@ -54,6 +56,11 @@ EXAMPLE_SITES = HOST + ", velmora.com"
 
 # Labels are set as markup in places, so no text may hold these.
 MARKUP_CHARACTERS = "<>&"
+
+# Languages written without Latin letters show a control's access key as a
+# Latin letter in "(_X)" after the text, as the toolkit's own buttons do in
+# them; the others mark one character of the text itself.
+SUFFIX_KEY_LANGUAGES = {"ja", "ko", "zh_CN", "zh_TW"}
 
 # French puts a no-break space (or narrow no-break space) before these.
 FRENCH_SPACED_PUNCTUATION = ":;!?"
@@ -101,6 +108,58 @@ def format_flagged_contexts(po_path):
             if context and re.search(r"\bc-format\b", flags):
                 flagged.add(context.group(1))
     return flagged
+
+
+def read_access_keys(path):
+    """[(line number, string id, key)] of an access key file; a line holds an id
+    and one character, "#" starts a comment line."""
+    entries = []
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            line = line.rstrip("\n")
+            if line.strip() == "" or line.startswith("#"):
+                continue
+            fields = line.split(" ")
+            entries.append((number, fields[0], fields[1] if len(fields) == 2 else None))
+    return entries
+
+
+def key_offset(text, key):
+    """Where `key` is marked in `text`: where it begins a word, else where it
+    first occurs; -1 when it does not occur."""
+    for match in re.finditer(r"\w+", text):
+        if match.group()[0] == key:
+            return match.start()
+    return text.find(key)
+
+
+def access_key_problems(tag, entries, english_ids, texts):
+    """What is wrong with one language's access keys, as a list of messages."""
+    problems = []
+    seen = set()
+    for number, string_id, key in entries:
+        where = "%s.keys:%d" % (tag, number)
+        if key is None or len(key) != 1:
+            problems.append("%s: must be a string id, a space and one character" % where)
+            continue
+        if string_id in seen:
+            problems.append("%s: %s given twice" % (where, string_id))
+        seen.add(string_id)
+        if string_id not in texts:
+            problems.append("%s: %s is not a string id" % (where, string_id))
+            continue
+        if string_id not in english_ids:
+            problems.append("%s: %s labels no control in English" % (where, string_id))
+        if tag in SUFFIX_KEY_LANGUAGES:
+            if not ("A" <= key <= "Z"):
+                problems.append('%s: %s: the key must be a Latin capital letter' % (where, string_id))
+        elif not key.isalnum():
+            problems.append('%s: %s: the key "%s" is not a letter or digit' % (where, string_id, key))
+        elif key not in texts[string_id]:
+            problems.append('%s: %s: "%s" does not occur in the text' % (where, string_id, key))
+    for string_id in sorted(english_ids - seen):
+        problems.append("%s.keys: %s has no access key" % (tag, string_id))
+    return problems
 
 
 def text_problems(string_id, text, english, tag, suffix):
@@ -154,7 +213,7 @@ def text_problems(string_id, text, english, tag, suffix):
     return problems
 
 
-def check_languages(catalogs, sources):
+def check_languages(catalogs, sources, keys):
     problems = []
     english = catalogs["en"]
     for context, (msgid, msgstr) in english.items():
@@ -165,6 +224,7 @@ def check_languages(catalogs, sources):
     if problems:
         return problems
     needs_flag = {c for c, (msgid, _) in english.items() if "%" in msgid}
+    english_key_ids = {string_id for _, string_id, _ in keys["en"]} & set(english)
 
     for tag, suffix in LANGUAGES:
         messages = catalogs[tag]
@@ -181,6 +241,8 @@ def check_languages(catalogs, sources):
             for problem in text_problems(int(context), msgstr, english[context][1], tag,
                                          suffix):
                 problems.append("%s: %s: %s" % (tag, context, problem))
+        texts = {context: msgstr for context, (_, msgstr) in messages.items()}
+        problems += access_key_problems(tag, keys[tag], english_key_ids, texts)
     return problems
 
 
@@ -196,8 +258,17 @@ def c_literal(text):
     return '"' + "".join(out) + '"'
 
 
-def table_source(catalogs):
+def access_key_field(tag, text, key):
+    """The generated table's entry for one key: the byte offset of the marked
+    character, or -1 and the suffix letter."""
+    if tag in SUFFIX_KEY_LANGUAGES:
+        return "{-1, '%s'}" % key
+    return "{%d, 0}" % len(text[:key_offset(text, key)].encode("utf-8"))
+
+
+def table_source(catalogs, keys):
     ids = sorted(int(c) for c in catalogs["en"])
+    key_ids = sorted(int(string_id) for _, string_id, _ in keys["en"])
     lines = [
         "// Generated from strings/po/*.po by strings/gen_string_table.py; do not edit.",
         '#include "strings/string_table.h"',
@@ -214,6 +285,16 @@ def table_source(catalogs):
         lines.append("    // %d: %s" % (index, tag))
         for string_id in ids:
             lines.append("    /* %d */ %s," % (string_id, c_literal(catalogs[tag][str(string_id)][1])))
+    lines += ["};", "", "const int32_t kNumberOfAccessKeys = %d;" % len(key_ids), "",
+              "const int32_t NCPStringsAccessKeyIDs[] = {"]
+    lines += ["    %d," % string_id for string_id in key_ids]
+    lines += ["};", "", "const AccessKey NCPStringsAccessKeys[] = {"]
+    for index, (tag, _) in enumerate(LANGUAGES):
+        lines.append("    // %d: %s" % (index, tag))
+        language_keys = {int(string_id): key for _, string_id, key in keys[tag]}
+        for string_id in key_ids:
+            field = access_key_field(tag, catalogs[tag][str(string_id)][1], language_keys[string_id])
+            lines.append("    /* %d */ %s," % (string_id, field))
     lines += [
         "};",
         "",
@@ -223,6 +304,9 @@ def table_source(catalogs):
         "static_assert(sizeof(NCPStringsConstants) / sizeof(NCPStringsConstants[0]) ==",
         "                  kNumberOfLanguages * kNumberOfStrings,",
         '              "every row in every language");',
+        "static_assert(sizeof(NCPStringsAccessKeys) / sizeof(NCPStringsAccessKeys[0]) ==",
+        "                  kNumberOfLanguages * kNumberOfAccessKeys,",
+        '              "every access key in every language");',
         "",
         "}  // namespace NCPStrings",
         "",
@@ -236,19 +320,20 @@ def main(argv):
         return 2
     output, languages = argv[0], [a.split(":") for a in argv[1:]]
     tags = [parts[0] for parts in languages]
-    if any(len(p) != 3 for p in languages) or tags != [tag for tag, _ in LANGUAGES]:
-        sys.stderr.write("gen_string_table.py: languages must be given as TAG:PO:MO in the order %s\n"
-                         % " ".join(tag for tag, _ in LANGUAGES))
+    if any(len(p) != 4 for p in languages) or tags != [tag for tag, _ in LANGUAGES]:
+        sys.stderr.write("gen_string_table.py: languages must be given as TAG:PO:MO:KEYS in the "
+                         "order %s\n" % " ".join(tag for tag, _ in LANGUAGES))
         return 2
-    sources = {tag: po for tag, po, _ in languages}
-    catalogs = {tag: read_catalog(mo) for tag, _, mo in languages}
-    problems = check_languages(catalogs, sources)
+    sources = {tag: po for tag, po, _, _ in languages}
+    catalogs = {tag: read_catalog(mo) for tag, _, mo, _ in languages}
+    keys = {tag: read_access_keys(path) for tag, _, _, path in languages}
+    problems = check_languages(catalogs, sources, keys)
     if problems:
         for problem in problems:
             sys.stderr.write("gen_string_table.py: %s\n" % problem)
         return 1
     with open(output, "w", encoding="utf-8") as f:
-        f.write(table_source(catalogs))
+        f.write(table_source(catalogs, keys))
     return 0
 
 

@@ -1,5 +1,6 @@
 #include "strings/string_manager.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstring>
 
@@ -75,6 +76,16 @@ const char* LocalizedStringManager::GetString(int32_t stringID) {
   int32_t row = NCPStringsMappingTable[lower].row;
   int32_t language = GetCurrentSystemLanguageID();
   return NCPStrings::NCPStringsConstants[language * NCPStrings::kNumberOfStrings + row];
+}
+
+const NCPStrings::AccessKey* LocalizedStringManager::GetAccessKey(int32_t stringID) {
+  const int32_t* begin = NCPStrings::NCPStringsAccessKeyIDs;
+  const int32_t* end = begin + NCPStrings::kNumberOfAccessKeys;
+  const int32_t* found = std::lower_bound(begin, end, stringID);
+  if (found == end || *found != stringID) return nullptr;
+  const int32_t language = GetCurrentSystemLanguageID();
+  return &NCPStrings::NCPStringsAccessKeys[language * NCPStrings::kNumberOfAccessKeys +
+                                           (found - begin)];
 }
 
 StringManager::StringManager() : mLanguageID(-1) {}

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "strings/string_table.h"
+
 // Looks texts up in the built-in table; the subclass decides the language.
 // Has no data members, so a subclass can fix the language however it likes.
 class LocalizedStringManager {
@@ -22,6 +24,10 @@ class LocalizedStringManager {
   // whole run: the same id always gives the same pointer. Asks for the
   // language only when the id exists.
   const char* GetString(int32_t stringID);
+
+  // The access key of the text of `stringID` in the current language, or
+  // null when that text labels no control. Belongs to the table.
+  const NCPStrings::AccessKey* GetAccessKey(int32_t stringID);
 };
 
 // Chooses the language from the C library's message locale.

@@ -26,6 +26,25 @@ extern const StringIDMapping NCPStringsMappingTable[];
 // L * kNumberOfStrings + R. Every element is present and not empty.
 extern const char* const NCPStringsConstants[];
 
+// The access key of a text that labels a control, in one language: the
+// byte offset of the key character in the text, or, in the languages that
+// show the key as a Latin letter in "(_X)" after the text, -1 and that
+// letter.
+struct AccessKey {
+  int32_t offset;
+  char letter;
+};
+
+// Number of texts that label a control, the same in every language.
+extern const int32_t kNumberOfAccessKeys;
+
+// Their string ids, ascending.
+extern const int32_t NCPStringsAccessKeyIDs[];
+
+// Language-major like the texts: language L, key K (the K-th id above) is
+// element L * kNumberOfAccessKeys + K.
+extern const AccessKey NCPStringsAccessKeys[];
+
 }  // namespace NCPStrings
 
 #endif  // ZINTAR_STRINGS_STRING_TABLE_H_

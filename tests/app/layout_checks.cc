@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace test_support {
 
@@ -189,6 +190,62 @@ void CheckCellEditing(GtkTreeView* view, std::vector<std::string>* problems) {
   gtk_cell_editable_remove_widget(GTK_CELL_EDITABLE(editor));
 }
 
+// What a user presses with Alt, as text.
+std::string KeyName(guint keyval) {
+  gchar text[8] = {};
+  g_unichar_to_utf8(gdk_keyval_to_unicode(keyval), text);
+  return text;
+}
+
+// The widget a label's access key works: the one it names, or the nearest
+// that can take the focus of those it is part of, as the toolkit does.
+GtkWidget* KeyTarget(GtkLabel* label) {
+  GtkWidget* target = gtk_label_get_mnemonic_widget(label);
+  for (GtkWidget* it = GTK_WIDGET(label); target == nullptr && it != nullptr;
+       it = gtk_widget_get_parent(it)) {
+    if (gtk_widget_get_can_focus(it)) target = it;
+  }
+  return target != nullptr ? target : GTK_WIDGET(label);
+}
+
+// Buttons, check boxes and radio buttons, stock ones included, and the
+// entries and drop-downs a label names. Links show no key: they are
+// underlined as a whole.
+bool NeedsAccessKey(GtkWidget* widget) {
+  return (GTK_IS_BUTTON(widget) && !GTK_IS_LINK_BUTTON(widget)) || GTK_IS_ENTRY(widget) ||
+         GTK_IS_COMBO_BOX(widget);
+}
+
+// Every control that needs one has an access key, and no two controls of
+// the window share one; the toolkit gives Alt and a shared key to neither,
+// but moves the focus between them. What is hidden, such as the other
+// pages of a notebook, does not take keys.
+void CheckAccessKeys(GtkWindow* window, std::vector<std::string>* problems) {
+  std::vector<std::pair<GtkWidget*, guint>> keys;  // control, key, in window order
+  Walk(GTK_WIDGET(window), true, [&keys](GtkWidget* widget) {
+    if (!GTK_IS_LABEL(widget)) return;
+    const guint keyval = gtk_label_get_mnemonic_keyval(GTK_LABEL(widget));
+    if (keyval != GDK_KEY_VoidSymbol) {
+      keys.emplace_back(KeyTarget(GTK_LABEL(widget)), gdk_keyval_to_lower(keyval));
+    }
+  });
+  Walk(GTK_WIDGET(window), false, [&keys, problems](GtkWidget* widget) {
+    if (!NeedsAccessKey(widget)) return;
+    const bool has_key = std::any_of(keys.begin(), keys.end(),
+                                     [widget](const auto& entry) { return entry.first == widget; });
+    if (!has_key) problems->push_back(Describe(widget) + " has no access key");
+  });
+  for (size_t i = 0; i < keys.size(); ++i) {
+    for (size_t j = 0; j < i; ++j) {
+      if (keys[j].second == keys[i].second && keys[j].first != keys[i].first) {
+        problems->push_back(Describe(keys[j].first) + " and " + Describe(keys[i].first) +
+                            " share the access key " + KeyName(keys[i].second));
+        break;
+      }
+    }
+  }
+}
+
 // The window as if the user had switched to it: keys go to its focus.
 void GiveKeyboardFocus(GtkWindow* window) {
   GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);
@@ -203,6 +260,7 @@ void GiveKeyboardFocus(GtkWindow* window) {
 std::vector<std::string> CheckWindow(GtkWindow* window) {
   std::vector<std::string> problems;
   CheckSpace(window, &problems);
+  CheckAccessKeys(window, &problems);
 
   std::vector<GtkWidget*> controls;
   Walk(GTK_WIDGET(window), false, [&controls](GtkWidget* widget) {

@@ -18,7 +18,10 @@ constexpr int kScreenHeight = 600;
 // past its allocation; a control cannot be reached with Tab; a control has
 // no accessible name; a list's accessible name is not the window's title
 // (its name in the user's language); a list's editable cell cannot be
-// opened from the keyboard. Only what is shown and sensitive counts.
+// opened from the keyboard; a button, check box, radio button, entry or
+// drop-down has no access key, or two controls share one (the stock
+// buttons' keys included). Only what is shown counts, and for all but the
+// access keys only what is sensitive.
 std::vector<std::string> CheckWindow(GtkWindow* window);
 
 }  // namespace test_support

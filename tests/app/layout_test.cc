@@ -163,7 +163,7 @@ TEST(Layout, EveryWindowInEveryLanguage) {
 }
 
 // The checks find each kind of fault, so that a clean run means something.
-TEST(Layout, ChecksFindCutOffTextAndUnreachableOrNamelessControls) {
+TEST(Layout, ChecksFindCutOffTextUnreachableOrNamelessControlsAndAccessKeys) {
   if (!display_opened) GTEST_SKIP() << "no display: run under xvfb-run -a";
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "Faults");
@@ -180,7 +180,21 @@ TEST(Layout, ChecksFindCutOffTextAndUnreachableOrNamelessControls) {
   gtk_buildable_set_name(GTK_BUILDABLE(nameless), "nameless");
   GtkWidget* wide = gtk_label_new(nullptr);
   gtk_widget_set_size_request(wide, test_support::kScreenWidth + 1, -1);
-  for (GtkWidget* child : {squeezed, unfocusable, nameless, wide}) {
+  // Access keys: one shared by two buttons, one taken from a stock button,
+  // and a button and an entry label shown on a page that is not shown.
+  GtkWidget* first = gtk_button_new_with_mnemonic("_Same");
+  gtk_buildable_set_name(GTK_BUILDABLE(first), "first");
+  GtkWidget* second = gtk_button_new_with_mnemonic("_second");
+  gtk_buildable_set_name(GTK_BUILDABLE(second), "second");
+  GtkWidget* stock = gtk_button_new_from_stock(GTK_STOCK_CLOSE);
+  GtkWidget* like_stock = gtk_button_new_with_mnemonic("_Close it");
+  gtk_buildable_set_name(GTK_BUILDABLE(like_stock), "like_stock");
+  GtkWidget* pages = gtk_notebook_new();
+  GtkWidget* hidden = gtk_button_new_with_mnemonic("_Same again");
+  gtk_notebook_append_page(GTK_NOTEBOOK(pages), gtk_label_new("Shown"), nullptr);
+  gtk_notebook_append_page(GTK_NOTEBOOK(pages), hidden, nullptr);
+  for (GtkWidget* child :
+       {squeezed, unfocusable, nameless, wide, first, second, stock, like_stock, pages}) {
     gtk_box_pack_start(GTK_BOX(box), child, FALSE, FALSE, 0);
   }
   gtk_widget_show_all(window);
@@ -191,10 +205,15 @@ TEST(Layout, ChecksFindCutOffTextAndUnreachableOrNamelessControls) {
   for (const std::string& problem : problems) all += problem + "\n";
   for (const char* expected :
        {"window is 1025x", "squeezed \"A text far too long",
-        "unfocusable \"Unreachable\" is not reached by Tab", "nameless has no accessible name"}) {
+        "unfocusable \"Unreachable\" is not reached by Tab", "nameless has no accessible name",
+        "unfocusable \"Unreachable\" has no access key", "nameless has no access key",
+        "first \"_Same\" and second \"_second\" share the access key s",
+        "\"gtk-close\" and like_stock \"_Close it\" share the access key c"}) {
     EXPECT_NE(all.find(expected), std::string::npos) << expected << " missing from:\n" << all;
   }
-  EXPECT_EQ(all.find("nameless is not reached"), std::string::npos) << all;
+  for (const char* unexpected : {"nameless is not reached", "Same again", "first \"_Same\" has"}) {
+    EXPECT_EQ(all.find(unexpected), std::string::npos) << unexpected << " in:\n" << all;
+  }
   gtk_widget_destroy(window);
   test_support::RunPendingEvents();
 }

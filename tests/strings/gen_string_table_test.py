@@ -1,9 +1,11 @@
 #!/usr/bin/python3
-"""The text rules of gen_string_table.py: broken texts are reported, good
-ones pass. Usage: gen_string_table_test.py PATH/TO/gen_string_table.py"""
+"""The text and access key rules of gen_string_table.py: broken texts and
+keys are reported, good ones pass. Usage: gen_string_table_test.py PATH/TO/gen_string_table.py"""
 
 import importlib.util
+import os
 import sys
+import tempfile
 import unittest
 
 generator_source = importlib.util.spec_from_file_location("gen_string_table", sys.argv.pop(1))
@@ -67,6 +69,56 @@ class TextRulesTest(unittest.TestCase):
         ]
         for string_id, text, tag, suffix, english in broken:
             self.assertNotEqual(problems(string_id, text, tag, suffix, english), [], text)
+
+
+class AccessKeyRulesTest(unittest.TestCase):
+    TEXTS = {"11004": "Hinzufügen", "21005": "Nachfragen, bevor neue Websites speichern",
+             "21001": "Einstellungen"}
+    CONTROLS = {"11004", "21005"}
+
+    def key_problems(self, tag, entries, texts=None):
+        lines = [(number, string_id, key) for number, (string_id, key) in enumerate(entries, 1)]
+        return gen.access_key_problems(tag, lines, self.CONTROLS, texts or self.TEXTS)
+
+    def test_good_keys_pass(self):
+        self.assertEqual(self.key_problems("de", [("11004", "H"), ("21005", "b")]), [])
+        self.assertEqual(self.key_problems("ja", [("11004", "A"), ("21005", "K")],
+                                           {"11004": "追加", "21005": "確認"}), [])
+
+    def test_broken_keys_are_reported(self):
+        broken = [
+            ("de", [("11004", "H")]),                             # 21005 has none
+            ("de", [("11004", "H"), ("21005", "b"), ("21001", "E")]),  # labels no control
+            ("de", [("11004", "H"), ("21005", "b"), ("11004", "z")]),  # given twice
+            ("de", [("11004", "H"), ("21005", "x")]),             # not in the text
+            ("de", [("11004", "h"), ("21005", "b")]),             # case matters: "h" is not there
+            ("de", [("11004", "H"), ("21005", ",")]),             # not a letter
+            ("de", [("11004", "Hi"), ("21005", "b")]),            # two characters
+            ("de", [("11004", None), ("21005", "b")]),            # no key at all
+            ("de", [("11004", "H"), ("21005", "b"), ("99999", "x")]),  # no such id
+            ("ja", [("11004", "a"), ("21005", "K")]),             # small letter
+            ("ja", [("11004", "追"), ("21005", "K")]),            # not a Latin letter
+        ]
+        for tag, entries in broken:
+            texts = {"11004": "追加", "21005": "確認"} if tag == "ja" else None
+            self.assertNotEqual(self.key_problems(tag, entries, texts), [], entries)
+
+    def test_a_key_is_marked_where_it_begins_a_word(self):
+        self.assertEqual(gen.key_offset("Nachfragen, bevor neue", "b"), 12)
+        self.assertEqual(gen.key_offset("Allow sites", "l"), 1)       # begins no word
+        self.assertEqual(gen.key_offset("Ich gehe heim", "h"), 9)     # not the "h" inside "Ich"
+        self.assertEqual(gen.key_offset("Ich", "x"), -1)
+        # The generated offsets count bytes of UTF-8.
+        self.assertEqual(gen.access_key_field("de", "Über Ärger", "Ä"), "{6, 0}")
+        self.assertEqual(gen.access_key_field("ja", "追加", "A"), "{-1, 'A'}")
+
+    def test_the_files_are_read_line_by_line(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "de.keys")
+            with open(path, "w", encoding="utf-8") as f:
+                f.write("# comment\n\n11004 H\n21005 b c\n")
+            self.assertEqual(gen.read_access_keys(path),
+                             [(3, "11004", "H"), (4, "21005", None)])
 
 
 if __name__ == "__main__":

@@ -1,7 +1,9 @@
 // Lookups in the built-in string table, language by language, through a
 // manager whose language is fixed by the test.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -152,6 +154,51 @@ TEST(StringTableTest, ExampleSitesAreTheMakersDomain) {
     std::string text = Text(language, 91001);
     ASSERT_GT(text.size(), sites.size()) << "language " << language;
     EXPECT_EQ(text.substr(text.size() - sites.size()), sites) << "language " << language;
+  }
+}
+
+// The texts that label a control: buttons, check boxes, radio buttons and
+// the labels of the add-site dialog's entry and drop-down.
+const int32_t kControlIDs[] = {
+    11004, 11005, 11006, 11007, 11009, 11012, 11013, 21004, 21005, 21006, 21007, 21100, 21108,
+    31002, 31003, 31004, 31007, 41004, 41005, 41006, 41201, 51205, 51402, 71002, 91000,
+};
+
+TEST(StringTableTest, EveryControlTextHasAnAccessKeyInEveryLanguage) {
+  const int32_t kSuffixLanguages[] = {6, 7, 14, 15};  // ja, ko, zh_CN, zh_TW
+  for (int32_t language = 0; language < NCPStrings::kNumberOfLanguages; ++language) {
+    FixedLanguageManager manager(language);
+    const bool suffix = std::find(std::begin(kSuffixLanguages), std::end(kSuffixLanguages),
+                                  language) != std::end(kSuffixLanguages);
+    for (int32_t id : kControlIDs) {
+      const NCPStrings::AccessKey* key = manager.GetAccessKey(id);
+      ASSERT_NE(key, nullptr) << "language " << language << ", id " << id;
+      const std::string text = manager.GetString(id);
+      if (suffix) {
+        EXPECT_EQ(key->offset, -1) << "language " << language << ", id " << id;
+        EXPECT_TRUE(key->letter >= 'A' && key->letter <= 'Z')
+            << "language " << language << ", id " << id;
+        continue;
+      }
+      // A byte offset that starts a character of the text.
+      ASSERT_GE(key->offset, 0) << "language " << language << ", id " << id;
+      ASSERT_LT(static_cast<size_t>(key->offset), text.size())
+          << "language " << language << ", id " << id;
+      EXPECT_NE(text[key->offset] & 0xC0, 0x80) << "language " << language << ", id " << id;
+    }
+  }
+  // The key of a Czech and of a Russian text, where the marked character
+  // follows letters of two bytes.
+  FixedLanguageManager czech(1);
+  const std::string ask = czech.GetString(21005);  // "Zeptat se, než bude …"
+  EXPECT_EQ(ask.substr(czech.GetAccessKey(21005)->offset, 5), "bude ");
+  FixedLanguageManager german(2);
+  FixedLanguageManager russian(11);
+  const std::string text = russian.GetString(91000);  // "Домен веб-сайта:"
+  EXPECT_EQ(text.substr(russian.GetAccessKey(91000)->offset, 2), "в");
+  // Headings, titles, columns and links have none.
+  for (int32_t id : {21001, 61009, 61000, 11011, 21106, 91001, 0, 99999}) {
+    EXPECT_EQ(german.GetAccessKey(id), nullptr) << id;
   }
 }
 
