@@ -1,0 +1,43 @@
+#!/bin/sh
+# The program itself under a file size limit of 0: its writes fail, but the
+# panel stays up with its window, the settings on disk stay as they were,
+# and no new file is left behind. Usage: file_size_limit_test.sh PROGRAM
+# Exit status 77 (no display) counts as skipped.
+set -u
+program=$1
+[ -n "${DISPLAY:-}" ] || exit 77
+
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+system="$home/.kaldevon/Zintar_Player/velmora.com/support/zintarplayer/sys"
+
+# A first run, without a limit, writes the master file.
+HOME=$home timeout 2 "$program" >/dev/null 2>&1
+[ -s "$system/settings.sol" ] || { echo "the first run wrote no master file"; exit 1; }
+cp "$system/settings.sol" "$home/master.before"
+
+(ulimit -f 0 && HOME=$home exec "$program") >"$home/out" 2>&1 &
+panel=$!
+found=""
+for _ in $(seq 50); do
+  sleep 0.1
+  kill -0 $panel 2>/dev/null || break
+  if xdotool search --pid $panel --name '.' >/dev/null 2>&1; then
+    found=yes
+    break
+  fi
+done
+# Still there a moment after its start-up writes failed.
+sleep 0.3
+kill -TERM $panel 2>/dev/null
+wait $panel
+status=$?
+# 143 is the TERM sent here; SIGXFSZ would give 153.
+if [ "$status" -ne 143 ]; then
+  echo "the panel ended with status $status under the limit"; cat "$home/out"; exit 1
+fi
+[ -n "$found" ] || { echo "the panel showed no window under the limit"; exit 1; }
+cmp -s "$home/master.before" "$system/settings.sol" || { echo "the master file changed"; exit 1; }
+leftovers=$(ls -A "$system" | grep -v '^settings.sol$')
+[ -z "$leftovers" ] || { echo "left behind: $leftovers"; exit 1; }
+exit 0
