@@ -1,0 +1,1 @@
+domains=a.test,b.test
