@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/domain_cells.h"
 #include "app/images.h"
 #include "app/localize.h"
 #include "app/refresh.h"
@@ -179,6 +180,7 @@ _GnomeVZCapplet* start_panel(int* argc, char*** argv, int* exit_status) {
   if (context->main_dialog != nullptr) {
     SelectStartPage(context, page_name);
     InstallSorting(context);
+    install_domain_cell_display(context);
     SetSelectionModes(context);
     set_link_URL(context, "privacy_linkbutton", 13000);
     set_link_URL(context, "private_browsing_linkbutton", 13004);
