@@ -114,7 +114,7 @@ TEST_F(RefreshTest, StoragePageShowsLimitsAndUsedSpace) {
 TEST_F(RefreshTest, TrustedLocationsOnEveryPage) {
   SASM::SDIVector paths;
   const bool yes = true;
-  for (const char* path : {"/home/ann/games", "/home/ann/movie.swf"}) {
+  for (const char* path : {"/home/ann/games", "/home/ann/demo.webm"}) {
     const SASM::SettingDataItem item(path, SASM::kSettingsDataTypeBoolean, &yes);
     paths.addElement(&item);
   }
@@ -123,7 +123,7 @@ TEST_F(RefreshTest, TrustedLocationsOnEveryPage) {
     gtk_widget_set_sensitive(Widget("remove_trusted_location_button"), TRUE);
     refresh_page(context_, page);
     EXPECT_EQ(TextColumn("trusted_locations", 0),
-              (std::vector<std::string>{"/home/ann/games", "/home/ann/movie.swf"}))
+              (std::vector<std::string>{"/home/ann/games", "/home/ann/demo.webm"}))
         << page;
     EXPECT_FALSE(gtk_widget_get_sensitive(Widget("remove_trusted_location_button"))) << page;
   }

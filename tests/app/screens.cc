@@ -81,7 +81,7 @@ void AddSampleSites(_GnomeVZCapplet* context, const std::string& home) {
   }
   SASM::SDIVector paths;
   const bool yes = true;
-  for (const char* path : {"/home/user/Projects/player-demo", "/home/user/Documents/intro.swf"}) {
+  for (const char* path : {"/home/user/Projects/player-demo", "/home/user/Videos/intro.mp4"}) {
     const SASM::SettingDataItem item(path, SASM::kSettingsDataTypeBoolean, &yes);
     paths.addElement(&item);
   }

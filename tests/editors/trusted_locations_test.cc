@@ -132,7 +132,7 @@ TEST_F(TrustedLocationsTest, OpeningTheEditorShowsTheStoredList) {
 
 TEST_F(TrustedLocationsTest, AddsFoldersAndFilesInOrderAndAFolderTwiceListsItTwice) {
   const std::string folder = files_.Path("folder");
-  const std::string file = files_.Path("movie.swf");
+  const std::string file = files_.Path("intro.mp4");
   test_support::MakeDirs(folder);
   test_support::WriteFile(file, "x");
 
