@@ -163,10 +163,11 @@ void RefreshTrustedLocations(_GnomeVZCapplet* context) {
   GtkListStore* store = ListStore(context, "trusted_locations");
   gtk_list_store_clear(store);
   const SASM::SDIVector* paths = context->trusted_paths->getVectorValue();
+  // Each row keeps its entry's stored position: once the list is sorted,
+  // the row number no longer says which entry the row shows.
   for (uint32_t i = 0; paths != nullptr && i < paths->mCount; ++i) {
-    GtkTreeIter row;
-    gtk_list_store_append(store, &row);
-    gtk_list_store_set(store, &row, 0, DomainAt(paths, i).mString, -1);
+    gtk_list_store_insert_with_values(store, nullptr, -1, kTrustedPath, DomainAt(paths, i).mString,
+                                      kTrustedStoredPosition, i, -1);
   }
 }
 

@@ -5,6 +5,11 @@
 
 #include "app/context.h"
 
+// The columns of the "trusted_locations" list: the path as shown, and the
+// entry's position in the stored list, which is what an edit must reach
+// whatever order the view is sorted in.
+enum TrustedLocationsColumn { kTrustedPath = 0, kTrustedStoredPosition = 1 };
+
 // Rewrites the widgets of notebook page `page` (0 storage, 1 camera and
 // microphone, 2 peer-assisted networking; a negative page is the page in
 // view) and, for every page, the trusted locations list.

@@ -62,15 +62,38 @@ bool ParseRowIndex(const char* path_text, unsigned long* index) {
   return true;
 }
 
+// The stored position of the entry that a row shows.
+uint32_t StoredPosition(GtkTreeModel* model, GtkTreeIter* row) {
+  guint position = 0;
+  gtk_tree_model_get(model, row, kTrustedStoredPosition, &position, -1);
+  return position;
+}
+
+// The stored position of the entry shown in view row `row_number`; false
+// when the list has no such row.
+bool StoredPositionOfRow(_GnomeVZCapplet* context, unsigned long row_number, uint32_t* position) {
+  GtkTreeModel* model =
+      GTK_TREE_MODEL(gtk_builder_get_object(context->builder, "trusted_locations"));
+  GtkTreeIter row;
+  if (model == nullptr || row_number > G_MAXINT ||
+      !gtk_tree_model_iter_nth_child(model, &row, nullptr, static_cast<gint>(row_number))) {
+    return false;
+  }
+  *position = StoredPosition(model, &row);
+  return true;
+}
+
 }  // namespace
 
-void collect_selected_row(GtkTreeModel* /*model*/, GtkTreePath* path, GtkTreeIter* /*iterator*/,
+void collect_selected_row(GtkTreeModel* model, GtkTreePath* /*path*/, GtkTreeIter* iterator,
                           gpointer data) {
   auto* context = static_cast<_GnomeVZCapplet*>(data);
-  const gint* indices = gtk_tree_path_get_indices(path);
-  if (indices == nullptr) return;
-  context->selected_rows =
-      new RowIndexNode{static_cast<uint32_t>(indices[0]), context->selected_rows};
+  const uint32_t position = StoredPosition(model, iterator);
+  // A sorted view visits the rows in its own order: each position goes in
+  // at its place, so that the list stays highest first.
+  RowIndexNode** link = &context->selected_rows;
+  while (*link != nullptr && (*link)->index > position) link = &(*link)->next;
+  *link = new RowIndexNode{position, *link};
 }
 
 extern "C" {
@@ -97,14 +120,19 @@ G_MODULE_EXPORT void on_trusted_location_edited(GtkCellRendererText* /*renderer*
                                                 _GnomeVZCapplet* context) {
   // Clearing the text is taken as a change of mind, not as a rename to "".
   if (new_text == nullptr || new_text[0] == '\0') return;
-  unsigned long index = 0;
-  if (path_text == nullptr || !ParseRowIndex(path_text, &index)) return;
+  unsigned long row_number = 0;
+  if (path_text == nullptr || !ParseRowIndex(path_text, &row_number)) return;
+  // The row shows the entry at its stored position, which a sorted list
+  // no longer tells by the row number. A row that is not in the list
+  // replaces nothing.
+  uint32_t index = 0;
+  const bool listed = StoredPositionOfRow(context, row_number, &index);
   const SASM::SettingDataItem entry = TrustedEntry(new_text);
   // Null when the store holds no list (or a value of another type), which
   // then stays as it is.
   SASM::SDIVector* paths = context->trusted_paths->getVectorValue();
   if (paths != nullptr) {
-    if (index < paths->mCount) {
+    if (listed && index < paths->mCount) {
       // Replaced in its slot, so that the entry keeps its position.
       auto* replacement = new SASM::SettingDataItem(entry);
       delete static_cast<SASM::SettingDataItem*>(paths->mElements[index]);

@@ -13,9 +13,10 @@
 
 #include "app/context.h"
 
-// The selection walk's callback of a removal: puts the row's index at the
-// head of the context's `selected_rows` (`data` is the context). The rows
-// come in ascending order, so the list ends up highest index first.
+// The selection walk's callback of a removal: puts the stored position of
+// the row's entry into the context's `selected_rows` (`data` is the
+// context), which stays ordered highest position first whatever order a
+// sorted view visits its rows in.
 void collect_selected_row(GtkTreeModel* model, GtkTreePath* path, GtkTreeIter* iterator,
                           gpointer data);
 
@@ -28,13 +29,13 @@ G_MODULE_EXPORT void on_add_trusted_location_button_clicked(GtkButton* button,
                                                             _GnomeVZCapplet* context);
 G_MODULE_EXPORT void on_add_trusted_file_button_clicked(GtkButton* button,
                                                         _GnomeVZCapplet* context);
-// Replaces the entry of row `path_text` with `new_text`, in place, stored
-// as typed. An empty text, or a path that is not a row number, changes
-// nothing and writes nothing.
+// Replaces the entry that row `path_text` shows with `new_text`, in place,
+// stored as typed. An empty text, or a path that is not a row number,
+// changes nothing and writes nothing.
 G_MODULE_EXPORT void on_trusted_location_edited(GtkCellRendererText* renderer,
                                                 const gchar* path_text, const gchar* new_text,
                                                 _GnomeVZCapplet* context);
-// Removes every selected entry, keeping the order of the rest.
+// Removes the entry of every selected row, keeping the order of the rest.
 G_MODULE_EXPORT void on_remove_trusted_location_button_clicked(GtkButton* button,
                                                                _GnomeVZCapplet* context);
 G_MODULE_EXPORT void on_trusted_locations_treeview_cursor_changed(GtkTreeView* tree_view,

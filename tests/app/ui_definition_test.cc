@@ -190,7 +190,7 @@ TEST_F(EmbeddedDefinition, ListStoresHaveTheirColumns) {
        {G_TYPE_STRING, G_TYPE_STRING, G_TYPE_UINT, G_TYPE_STRING, G_TYPE_INT, G_TYPE_STRING}},
       {"site_privacy_list", {G_TYPE_STRING, G_TYPE_STRING, G_TYPE_INT, G_TYPE_STRING}},
       {"site_p2p_list", {G_TYPE_STRING, G_TYPE_STRING, G_TYPE_INT, G_TYPE_STRING}},
-      {"trusted_locations", {G_TYPE_STRING}},
+      {"trusted_locations", {G_TYPE_STRING, G_TYPE_UINT}},
       {"permission_settings", {G_TYPE_STRING, G_TYPE_STRING, G_TYPE_INT}},
   };
   for (const StoreColumns& store : kStores) {

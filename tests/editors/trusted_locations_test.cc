@@ -75,6 +75,16 @@ class TrustedLocationsTest : public PanelTest {
         << "the master settings file does not hold the list";
   }
 
+  // The list as the store holds it.
+  Paths StoredPaths() {
+    Paths paths;
+    const SASM::SDIVector* list = context_->trusted_paths->getVectorValue();
+    for (uint32_t i = 0; list != nullptr && i < list->mCount; ++i) {
+      paths.push_back(static_cast<const SASM::SettingDataItem*>(list->mElements[i])->mName.mString);
+    }
+    return paths;
+  }
+
   bool RemoveSensitive() {
     return gtk_widget_get_sensitive(Widget("remove_trusted_location_button"));
   }
@@ -226,6 +236,66 @@ TEST_F(TrustedLocationsTest, RemovesTheSelectedRowsKeepingTheOrderOfTheRest) {
     EXPECT_EQ(context_->selected_rows, nullptr);
     EXPECT_FALSE(RemoveSensitive());
   }
+}
+
+// A sorted list still edits the entry each row shows: the rows map to
+// their stored positions, not to their places in the view. The header is
+// clicked as the user would, once for ascending, twice for descending.
+TEST_F(TrustedLocationsTest, SortedListRemovesAndRenamesTheEntriesShown) {
+  const Paths stored = {"/srv/zeta", "/srv/alpha", "/srv/mid", "/srv/beta"};
+  const Paths ascending = {"/srv/alpha", "/srv/beta", "/srv/mid", "/srv/zeta"};
+  const Paths descending = {"/srv/zeta", "/srv/mid", "/srv/beta", "/srv/alpha"};
+  const struct {
+    const char* what;
+    int header_clicks;
+    std::vector<int> removed_rows;  // empty: rename instead
+    const char* rename_row;
+    Paths left;
+  } cases[] = {
+      {"unsorted, remove one", 0, {1}, nullptr, {"/srv/zeta", "/srv/mid", "/srv/beta"}},
+      {"ascending, remove one", 1, {0}, nullptr, {"/srv/zeta", "/srv/mid", "/srv/beta"}},
+      {"ascending, remove several", 1, {0, 3}, nullptr, {"/srv/mid", "/srv/beta"}},
+      {"descending, remove one", 2, {0}, nullptr, {"/srv/alpha", "/srv/mid", "/srv/beta"}},
+      {"descending, remove several", 2, {1, 2, 3}, nullptr, {"/srv/zeta"}},
+      {"unsorted, rename", 0, {}, "1", {"/srv/zeta", "/srv/new", "/srv/mid", "/srv/beta"}},
+      {"ascending, rename", 1, {}, "0", {"/srv/zeta", "/srv/new", "/srv/mid", "/srv/beta"}},
+      {"descending, rename", 2, {}, "1", {"/srv/zeta", "/srv/alpha", "/srv/new", "/srv/beta"}},
+  };
+  GtkTreeSortable* list = GTK_TREE_SORTABLE(Object("trusted_locations"));
+  for (const auto& test_case : cases) {
+    SCOPED_TRACE(test_case.what);
+    gtk_tree_sortable_set_sort_column_id(list, GTK_TREE_SORTABLE_UNSORTED_SORT_COLUMN_ID,
+                                         GTK_SORT_ASCENDING);
+    Store(stored);
+    for (int click = 0; click < test_case.header_clicks; ++click) {
+      gtk_tree_view_column_clicked(GTK_TREE_VIEW_COLUMN(Object("trusted_location_column")));
+    }
+    const Paths shown = test_case.header_clicks == 0   ? stored
+                        : test_case.header_clicks == 1 ? ascending
+                                                       : descending;
+    ASSERT_EQ(TextColumn("trusted_locations", 0), shown);
+
+    if (test_case.rename_row != nullptr) {
+      Rename(test_case.rename_row, "/srv/new");
+    } else {
+      Select(test_case.removed_rows);
+      gtk_button_clicked(GTK_BUTTON(Widget("remove_trusted_location_button")));
+    }
+    EXPECT_EQ(
+        CountOccurrences(test_support::ReadFile(MasterFile()), TrustedPathsEntry(test_case.left)),
+        1u)
+        << "stored: " << testing::PrintToString(StoredPaths());
+    // The view shows the same entries, in its own order.
+    Paths listed = TextColumn("trusted_locations", 0);
+    Paths expected = test_case.left;
+    if (test_case.header_clicks != 0) {
+      std::sort(listed.begin(), listed.end());
+      std::sort(expected.begin(), expected.end());
+    }
+    EXPECT_EQ(listed, expected);
+  }
+  gtk_tree_sortable_set_sort_column_id(list, GTK_TREE_SORTABLE_UNSORTED_SORT_COLUMN_ID,
+                                       GTK_SORT_ASCENDING);
 }
 
 // A foreign file may hold the key as another type: there is no list to
