@@ -148,8 +148,8 @@ void RefreshStoragePage(_GnomeVZCapplet* context) {
     const double used = storage.spaceUsed();
     char used_text[80];
     StorageSetting::formatSpaceUsed(used, used_text, sizeof used_text);
-    // The column holds 32 bits: larger counts keep their low 32 bits.
-    const auto used_bytes = static_cast<guint>(static_cast<uint64_t>(used));
+    // The whole count, so that a site past 4 GB sorts by its real size.
+    const guint64 used_bytes = used > 0 ? static_cast<guint64>(used) : 0;
     const int state = storage.getPermissionState();
     gtk_list_store_insert_with_values(
         store, nullptr, -1, kStorageDomain, domain.mString, kStorageUsedText, used_text,

@@ -88,8 +88,12 @@ class PanelTest : public testing::Test {
          valid = gtk_tree_model_iter_next(model, &row)) {
       GValue value = G_VALUE_INIT;
       gtk_tree_model_get_value(model, &row, column, &value);
-      numbers.push_back(G_VALUE_HOLDS_UINT(&value) ? g_value_get_uint(&value)
-                                                   : g_value_get_int(&value));
+      if (G_VALUE_HOLDS_UINT64(&value)) {
+        numbers.push_back(static_cast<long long>(g_value_get_uint64(&value)));
+      } else {
+        numbers.push_back(G_VALUE_HOLDS_UINT(&value) ? g_value_get_uint(&value)
+                                                     : g_value_get_int(&value));
+      }
       g_value_unset(&value);
     }
     return numbers;

@@ -31,6 +31,15 @@ class RefreshTest : public PanelTest {
   void AddSite(const char* domain) {
     ASSERT_TRUE(context_->settings_manager->AddDomainWithDefaultSettings(domain));
   }
+
+  // Gives the site local storage of `bytes` bytes, without writing them.
+  void GiveStorage(const char* domain, long long bytes) {
+    const int fd = open((test_support::PanelLocalStorageRoot() + "/" + domain).c_str(),
+                        O_CREAT | O_WRONLY | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, bytes), 0);
+    close(fd);
+  }
 };
 
 }  // namespace
@@ -87,12 +96,7 @@ TEST_F(RefreshTest, StoragePageShowsLimitsAndUsedSpace) {
   AddSite("small.example");
   AddSite("huge.example");
   test_support::WriteFile(test_support::PanelLocalStorageRoot() + "/small.example", "0123456789");
-  // 5,000,000,000 bytes: the column keeps the low 32 bits.
-  const int fd = open((test_support::PanelLocalStorageRoot() + "/huge.example").c_str(),
-                      O_CREAT | O_WRONLY | O_TRUNC, 0600);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(ftruncate(fd, 5000000000LL), 0);
-  close(fd);
+  GiveStorage("huge.example", 5000000000LL);
   StorageSetting("klimit", "huge.example")
       .setPermissionState(PermissionSetting::kSettingsPermissionAsk)
       .commit();
@@ -106,9 +110,36 @@ TEST_F(RefreshTest, StoragePageShowsLimitsAndUsedSpace) {
   EXPECT_EQ(TextColumn("site_storage_list", 0),
             (std::vector<std::string>{"small.example", "huge.example"}));
   EXPECT_EQ(TextColumn("site_storage_list", 1), (std::vector<std::string>{"10 bytes", "4.66 GB"}));
-  EXPECT_EQ(NumberColumn("site_storage_list", 2), (std::vector<long long>{10, 705032704}));
+  // The whole count, past what 32 bits hold.
+  EXPECT_EQ(NumberColumn("site_storage_list", 2), (std::vector<long long>{10, 5000000000LL}));
   EXPECT_EQ(TextColumn("site_storage_list", 3), (std::vector<std::string>{"Allow", "Ask me"}));
   EXPECT_EQ(NumberColumn("site_storage_list", 4), (std::vector<long long>{3, 2}));
+}
+
+// Sorting by the used column, as a click on its header does, orders by the
+// byte count: 4.66 GB after 1.00 GB, not between 1.00 MB and 1.00 GB.
+TEST_F(RefreshTest, UsedSpaceSortsByTheWholeByteCount) {
+  const struct {
+    const char* domain;
+    long long bytes;
+  } sites[] = {
+      {"five-gb.example", 5000000000LL},
+      {"one-mb.example", 1048576},
+      {"one-gb.example", 1073741824},
+  };
+  for (const auto& site : sites) {
+    AddSite(site.domain);
+    GiveStorage(site.domain, site.bytes);
+  }
+  refresh_page(context_, 0);
+  gtk_tree_view_column_clicked(GTK_TREE_VIEW_COLUMN(Object("site_storage_used_column")));
+  EXPECT_EQ(TextColumn("site_storage_list", 0),
+            (std::vector<std::string>{"one-mb.example", "one-gb.example", "five-gb.example"}));
+  EXPECT_EQ(TextColumn("site_storage_list", 1),
+            (std::vector<std::string>{"1.00 MB", "1.00 GB", "4.66 GB"}));
+  gtk_tree_sortable_set_sort_column_id(GTK_TREE_SORTABLE(Object("site_storage_list")),
+                                       GTK_TREE_SORTABLE_UNSORTED_SORT_COLUMN_ID,
+                                       GTK_SORT_ASCENDING);
 }
 
 TEST_F(RefreshTest, TrustedLocationsOnEveryPage) {
