@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -155,32 +156,59 @@ TEST_F(DeleteAllTest, OkDeletesEverySiteAndTheAssetCacheKeepingTheGlobalSettings
 
 constexpr char kScenarioRan[] = "the unprivileged scenario ran to its end";
 
+// Runs the current test again in a fresh process, which `prepare` (run in
+// the child just before the program starts) may give another user or
+// environment. The child reads nothing below the build or source tree, so
+// that a user without access to them (a tree under /root) can run it: the
+// program is started through /proc/self/exe, and the display's cookie and
+// the leak checker's suppressions, read at exit, are copied where anyone
+// can read them.
+test_support::ChildOutcome RunThisTestAgain(const std::function<bool()>& prepare) {
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  const std::string filter =
+      std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+  test_support::TempDir readable;
+  chmod(readable.path().c_str(), 0755);
+  const auto copy_for_anyone = [&](const std::string& from, const char* name) {
+    const std::string to = readable.Path(name);
+    test_support::WriteFile(to, test_support::ReadFile(from));
+    chmod(to.c_str(), 0644);
+    return to;
+  };
+  std::string cookie;
+  if (const char* authority = getenv("XAUTHORITY")) cookie = copy_for_anyone(authority, "cookie");
+  std::string leak_options;
+  if (const char* options = getenv("LSAN_OPTIONS")) {
+    leak_options = options;
+    const std::string key = "suppressions=";
+    const size_t at = leak_options.find(key);
+    if (at != std::string::npos) {
+      const size_t from = at + key.size();
+      const size_t to = leak_options.find_first_of(": ", from);
+      const size_t length = (to == std::string::npos ? leak_options.size() : to) - from;
+      leak_options.replace(from, length,
+                           copy_for_anyone(leak_options.substr(from, length), "suppressions"));
+    }
+  }
+  return test_support::RunInChild([&] {
+    if (!cookie.empty()) setenv("XAUTHORITY", cookie.c_str(), 1);
+    if (!leak_options.empty()) setenv("LSAN_OPTIONS", leak_options.c_str(), 1);
+    if (!prepare()) return 100;
+    execl("/proc/self/exe", "trusted_locations_and_delete_all_test", filter.c_str(),
+          static_cast<char*>(nullptr));
+    perror("execl");
+    return 101;
+  });
+}
+
 // Removals that fail as root's do not: as root, the scenario runs in a
 // child process that has become user nobody, on a store of its own.
 void RunThisTestAsNobody() {
   const struct passwd* nobody = getpwnam("nobody");
   ASSERT_NE(nobody, nullptr);
-  char program[PATH_MAX] = {};
-  ASSERT_GT(readlink("/proc/self/exe", program, sizeof program - 1), 0);
-  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-  const std::string filter =
-      std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
-  // The display's cookie, where nobody can read it.
-  test_support::TempDir cookie_dir;
-  chmod(cookie_dir.path().c_str(), 0755);
-  std::string cookie;
-  if (const char* authority = getenv("XAUTHORITY")) {
-    cookie = cookie_dir.Path("Xauthority");
-    test_support::WriteFile(cookie, test_support::ReadFile(authority));
-    chmod(cookie.c_str(), 0644);
-  }
-  const test_support::ChildOutcome outcome = test_support::RunInChild([&] {
-    if (!cookie.empty()) setenv("XAUTHORITY", cookie.c_str(), 1);
-    if (!test_support::BecomeUser(nobody->pw_uid)) return 100;
-    execl(program, program, filter.c_str(), static_cast<char*>(nullptr));
-    perror("execl");
-    return 101;
-  });
+  const uid_t nobody_id = nobody->pw_uid;
+  const test_support::ChildOutcome outcome =
+      RunThisTestAgain([nobody_id] { return test_support::BecomeUser(nobody_id); });
   EXPECT_EQ(outcome.exit_code, 0) << outcome.error_text;
   EXPECT_NE(outcome.error_text.find(kScenarioRan), std::string::npos) << outcome.error_text;
 }
