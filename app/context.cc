@@ -25,6 +25,54 @@ bool run_dialog(_GnomeVZCapplet* context, const char* id) {
   return response == GTK_RESPONSE_OK;
 }
 
+void set_default_and_focus(_GnomeVZCapplet* context, const char* dialog_id, const char* button_id) {
+  GtkWidget* dialog = get_widget(context->builder, dialog_id);
+  GtkWidget* button = get_widget(context->builder, button_id);
+  if (dialog == nullptr || button == nullptr) return;
+  gtk_window_set_default(GTK_WINDOW(dialog), button);
+  gtk_window_set_focus(GTK_WINDOW(dialog), button);
+}
+
+namespace {
+
+GtkTreeSelection* SelectionOf(_GnomeVZCapplet* context, const char* tree_view_id) {
+  GtkWidget* tree_view = get_widget(context->builder, tree_view_id);
+  return tree_view != nullptr && GTK_IS_TREE_VIEW(tree_view)
+             ? gtk_tree_view_get_selection(GTK_TREE_VIEW(tree_view))
+             : nullptr;
+}
+
+struct SelectionFollower {
+  _GnomeVZCapplet* context;
+  const char* widget_id;  // a literal of the code, never freed
+};
+
+void FollowSelection(GtkTreeSelection* selection, gpointer data) {
+  const auto* follower = static_cast<const SelectionFollower*>(data);
+  set_sensitive(follower->context, follower->widget_id,
+                gtk_tree_selection_count_selected_rows(selection) > 0);
+}
+
+void ForgetFollower(gpointer data, GClosure* /*closure*/) {
+  delete static_cast<SelectionFollower*>(data);
+}
+
+}  // namespace
+
+bool has_selected_row(_GnomeVZCapplet* context, const char* tree_view_id) {
+  GtkTreeSelection* selection = SelectionOf(context, tree_view_id);
+  return selection != nullptr && gtk_tree_selection_count_selected_rows(selection) > 0;
+}
+
+void keep_sensitive_while_selected(_GnomeVZCapplet* context, const char* tree_view_id,
+                                   const char* widget_id) {
+  GtkTreeSelection* selection = SelectionOf(context, tree_view_id);
+  if (selection == nullptr) return;
+  g_signal_connect_data(selection, "changed", G_CALLBACK(FollowSelection),
+                        new SelectionFollower{context, widget_id}, ForgetFollower,
+                        static_cast<GConnectFlags>(0));
+}
+
 void show_transient_dialog(_GnomeVZCapplet* context, const char* dialog_id, const char* parent_id,
                            int32_t title_string_id) {
   GtkWidget* dialog = get_widget(context->builder, dialog_id);

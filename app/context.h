@@ -59,6 +59,19 @@ void set_sensitive(_GnomeVZCapplet* context, const char* id, bool sensitive);
 // response (-5).
 bool run_dialog(_GnomeVZCapplet* context, const char* id);
 
+// Makes the button `button_id` the default and the focus of the dialog
+// `dialog_id`, which keeps them when shown again. A confirmation of a
+// destructive action opens this way on its Cancel button.
+void set_default_and_focus(_GnomeVZCapplet* context, const char* dialog_id, const char* button_id);
+
+// True while the tree view `tree_view_id` has a selected row.
+bool has_selected_row(_GnomeVZCapplet* context, const char* tree_view_id);
+// From now on keeps the widget `widget_id` sensitive exactly while the tree
+// view `tree_view_id` has a selected row: a row with the cursor but not
+// selected (as focusing the list leaves it) does not count.
+void keep_sensitive_while_selected(_GnomeVZCapplet* context, const char* tree_view_id,
+                                   const char* widget_id);
+
 // Shows the dialog, not modal, transient for `parent_id`; a non-zero
 // `title_string_id` with a text sets the title.
 void show_transient_dialog(_GnomeVZCapplet* context, const char* dialog_id, const char* parent_id,

@@ -130,6 +130,23 @@ void InstallSorting(_GnomeVZCapplet* context) {
   }
 }
 
+// Each remove button acts on the selected rows of its list, and so is
+// sensitive exactly while the list has some.
+void FollowSelections(_GnomeVZCapplet* context) {
+  const struct {
+    const char* tree_view_id;
+    const char* remove_button_id;
+  } lists[] = {
+      {"site_storage_treeview", "remove_site_storage_setting_button"},
+      {"site_privacy_treeview", "remove_site_privacy_setting_button"},
+      {"site_p2p_treeview", "remove_site_p2p_setting_button"},
+      {"trusted_locations_treeview", "remove_trusted_location_button"},
+  };
+  for (const auto& list : lists) {
+    keep_sensitive_while_selected(context, list.tree_view_id, list.remove_button_id);
+  }
+}
+
 void SetSelectionModes(_GnomeVZCapplet* context) {
   GSList* objects = gtk_builder_get_objects(context->builder);
   for (GSList* it = objects; it != nullptr; it = it->next) {
@@ -182,6 +199,7 @@ _GnomeVZCapplet* start_panel(int* argc, char*** argv, int* exit_status) {
     InstallSorting(context);
     install_domain_cell_display(context);
     SetSelectionModes(context);
+    FollowSelections(context);
     set_link_URL(context, "privacy_linkbutton", 13000);
     set_link_URL(context, "private_browsing_linkbutton", 13004);
     set_link_URL(context, "p2p_linkbutton", 13002);

@@ -20,6 +20,8 @@ G_MODULE_EXPORT void on_clear_site_storage_button_clicked(GtkButton* /*button*/,
                                                           _GnomeVZCapplet* context) {
   // A box cleared last time must not carry over to this one.
   set_toggle(context, "clear_site_data_checkbutton", true);
+  // Cancel takes Enter: a stray key must not delete everything.
+  set_default_and_focus(context, "clear_site_data_dialog", "clear_site_data_button2");
   if (!run_dialog(context, "clear_site_data_dialog")) return;
 
   GtkWidget* box = get_widget(context->builder, "clear_site_data_checkbutton");
@@ -39,6 +41,12 @@ G_MODULE_EXPORT void on_clear_site_storage_button_clicked(GtkButton* /*button*/,
     manager->TakeWriteFailure();
   }
   refresh_page(context, -1);
+}
+
+G_MODULE_EXPORT void on_clear_site_data_checkbutton_toggled(GtkToggleButton* box,
+                                                            _GnomeVZCapplet* context) {
+  // With nothing to delete, "Delete Data" would only close the dialog.
+  set_sensitive(context, "clear_site_data_button1", gtk_toggle_button_get_active(box));
 }
 
 G_MODULE_EXPORT void on_check_now_button_clicked(GtkButton* /*button*/, _GnomeVZCapplet* context) {

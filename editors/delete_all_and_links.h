@@ -11,12 +11,17 @@
 #include "app/context.h"
 
 extern "C" {
-// Asks first, modally, with the dialog's check box active on every
-// opening; only OK with the box active deletes. When anything could not be
+// Asks first, modally, with the dialog's check box active and Cancel the
+// default and the focus on every opening; only OK with the box active
+// deletes. When anything could not be
 // deleted the user is told once, after every deletion has been tried; the
 // page in view then shows what is left.
 G_MODULE_EXPORT void on_clear_site_storage_button_clicked(GtkButton* button,
                                                           _GnomeVZCapplet* context);
+// "Delete Data" is sensitive exactly while the dialog's check box is
+// active.
+G_MODULE_EXPORT void on_clear_site_data_checkbutton_toggled(GtkToggleButton* box,
+                                                            _GnomeVZCapplet* context);
 // Opens the update page in the web browser; a browser that cannot be
 // started is not reported.
 G_MODULE_EXPORT void on_check_now_button_clicked(GtkButton* button, _GnomeVZCapplet* context);

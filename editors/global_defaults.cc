@@ -48,6 +48,9 @@ G_MODULE_EXPORT void on_storage_block_radiobutton_toggled(GtkToggleButton* butto
   if (context->refreshing) return;
   if (!gtk_toggle_button_get_active(button)) return;
   bool removed = true;
+  // Cancel takes Enter: a stray key must not block every site and delete
+  // all local storage.
+  set_default_and_focus(context, "deny_all_storage_prompt_dialog", "deny_all_storage_button1");
   if (run_dialog(context, "deny_all_storage_prompt_dialog")) {
     removed = CommitGlobalStorage(PermissionSetting::kSettingsPermissionBlock);
   }

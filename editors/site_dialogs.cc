@@ -138,6 +138,12 @@ void ChangeSelectedRows(_GnomeVZCapplet* context, NewSiteTarget target,
   FinishChange(context);
 }
 
+// Remove is for selected rows only: the cursor alone (focusing the list
+// puts it on the first row) selects nothing.
+void FollowSelection(_GnomeVZCapplet* context, const SiteKind* kind) {
+  set_sensitive(context, kind->remove_button_id, has_selected_row(context, kind->tree_view_id));
+}
+
 void ShowSiteDialog(_GnomeVZCapplet* context, NewSiteTarget target) {
   show_transient_dialog(context, FindKind(target)->dialog_id, "velmora_zintar_dialog", 0);
 }
@@ -273,17 +279,17 @@ G_MODULE_EXPORT void on_site_p2p_perm_changed(GtkCellRendererCombo* renderer, gc
 
 G_MODULE_EXPORT void on_site_storage_treeview_cursor_changed(GtkTreeView* /*tree_view*/,
                                                              _GnomeVZCapplet* context) {
-  set_sensitive(context, FindKind(kNewSiteStorage)->remove_button_id, true);
+  FollowSelection(context, FindKind(kNewSiteStorage));
 }
 
 G_MODULE_EXPORT void on_site_privacy_treeview_cursor_changed(GtkTreeView* /*tree_view*/,
                                                              _GnomeVZCapplet* context) {
-  set_sensitive(context, FindKind(kNewSiteCameraAndMic)->remove_button_id, true);
+  FollowSelection(context, FindKind(kNewSiteCameraAndMic));
 }
 
 G_MODULE_EXPORT void on_site_p2p_treeview_cursor_changed(GtkTreeView* /*tree_view*/,
                                                          _GnomeVZCapplet* context) {
-  set_sensitive(context, FindKind(kNewSitePeerAssisted)->remove_button_id, true);
+  FollowSelection(context, FindKind(kNewSitePeerAssisted));
 }
 
 G_MODULE_EXPORT void on_remove_site_storage_setting_button_clicked(GtkButton* /*button*/,

@@ -71,8 +71,8 @@ G_MODULE_EXPORT void on_site_privacy_changed(GtkCellRendererCombo* renderer, gch
 G_MODULE_EXPORT void on_site_p2p_perm_changed(GtkCellRendererCombo* renderer, gchar* path,
                                               GtkTreeIter* iterator, _GnomeVZCapplet* context);
 
-// A selected row makes the remove button sensitive; the refresh makes it
-// insensitive again.
+// The remove button is sensitive exactly while a row is selected; the
+// refresh, which empties the selection, makes it insensitive again.
 G_MODULE_EXPORT void on_site_storage_treeview_cursor_changed(GtkTreeView* tree_view,
                                                              _GnomeVZCapplet* context);
 G_MODULE_EXPORT void on_site_privacy_treeview_cursor_changed(GtkTreeView* tree_view,

@@ -164,7 +164,10 @@ G_MODULE_EXPORT void on_remove_trusted_location_button_clicked(GtkButton* /*butt
 
 G_MODULE_EXPORT void on_trusted_locations_treeview_cursor_changed(GtkTreeView* /*tree_view*/,
                                                                   _GnomeVZCapplet* context) {
-  set_sensitive(context, "remove_trusted_location_button", true);
+  // The cursor alone (focusing the list puts it on the first row) selects
+  // nothing to remove.
+  set_sensitive(context, "remove_trusted_location_button",
+                has_selected_row(context, "trusted_locations_treeview"));
 }
 
 }  // extern "C"

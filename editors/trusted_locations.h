@@ -5,7 +5,7 @@
 //
 // Every change is written to the master settings file at once; the list in
 // the dialog is then rebuilt from the store by the page refresh, which also
-// makes the remove button insensitive until a row gets the cursor again.
+// makes the remove button insensitive until a row is selected again.
 #ifndef ZINTAR_EDITORS_TRUSTED_LOCATIONS_H_
 #define ZINTAR_EDITORS_TRUSTED_LOCATIONS_H_
 

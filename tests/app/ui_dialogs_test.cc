@@ -95,7 +95,7 @@ const DialogLayout kDialogs[] = {
      -1,
      {{"deny_all_storage_button1", GTK_RESPONSE_CANCEL, GTK_STOCK_CANCEL},
       {"deny_all_storage_button2", GTK_RESPONSE_OK, nullptr}},
-     "deny_all_storage_button2"},
+     "deny_all_storage_button1"},
     {"clear_site_data_dialog",
      "velmora_zintar_dialog",
      false,
@@ -106,7 +106,7 @@ const DialogLayout kDialogs[] = {
      600,
      {{"clear_site_data_button2", 0, GTK_STOCK_CANCEL},
       {"clear_site_data_button1", GTK_RESPONSE_OK, nullptr}},
-     "clear_site_data_button1"},
+     "clear_site_data_button2"},
     {"compat_settings_dialog",
      "velmora_zintar_dialog",
      false,
@@ -175,6 +175,23 @@ TEST_F(EmbeddedDefinition, AddSiteDialogStartsInTheEntryAndEnterAdds) {
   GtkWindow* dialog = GTK_WINDOW(Object("new_site_dialog"));
   EXPECT_EQ(G_OBJECT(gtk_window_get_focus(dialog)), Object("new_site_entry"));
   EXPECT_TRUE(gtk_entry_get_activates_default(GTK_ENTRY(Object("new_site_entry"))));
+}
+
+// Enter alone must not destroy: the destructive confirmations open on
+// Cancel.
+TEST_F(EmbeddedDefinition, DestructiveConfirmationsStartOnCancel) {
+  const struct {
+    const char* dialog;
+    const char* cancel;
+  } kConfirmations[] = {
+      {"deny_all_storage_prompt_dialog", "deny_all_storage_button1"},
+      {"clear_site_data_dialog", "clear_site_data_button2"},
+  };
+  for (const auto& confirmation : kConfirmations) {
+    GtkWindow* dialog = GTK_WINDOW(Object(confirmation.dialog));
+    EXPECT_EQ(G_OBJECT(gtk_window_get_focus(dialog)), Object(confirmation.cancel))
+        << confirmation.dialog;
+  }
 }
 
 TEST_F(EmbeddedDefinition, RadioGroupsHoldTheirButtons) {

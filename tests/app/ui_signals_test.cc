@@ -63,6 +63,7 @@ std::set<Connection> ExpectedConnections() {
       {"remove_trusted_location_button", "clicked", "on_remove_trusted_location_button_clicked"},
       {"clear_site_storage_button", "clicked", "on_clear_site_storage_button_clicked"},
       {"clear_site_data_button", "clicked", "on_clear_site_storage_button_clicked"},
+      {"clear_site_data_checkbutton", "toggled", "on_clear_site_data_checkbutton_toggled"},
       {"check_now_button", "clicked", "on_check_now_button_clicked"},
   };
   for (const char* dialog :

@@ -144,6 +144,46 @@ TEST_F(DeleteAllTest, NoConsentDeletesNothing) {
   }
 }
 
+// Enter at once cancels, on every opening: Cancel is the default and has
+// the focus, even after the last opening left it on "Delete Data". And
+// "Delete Data" is sensitive only while the box is active.
+TEST_F(DeleteAllTest, EnterCancelsAndDeleteDataNeedsTheBox) {
+  const Bytes master = test_support::ReadFile(SystemDirectory() + "/settings.sol");
+  GtkWidget* cancel = Widget("clear_site_data_button2");
+  GtkWidget* delete_data = Widget("clear_site_data_button1");
+  for (int opening = 0; opening < 2; ++opening) {
+    SCOPED_TRACE(opening);
+    GtkWidget* focus = nullptr;
+    GtkWidget* default_widget = nullptr;
+    std::vector<bool> delete_data_sensitive;
+    ModalAnswer answer(
+        GTK_TYPE_DIALOG, 0,
+        [&](GtkDialog* dialog) {
+          focus = gtk_window_get_focus(GTK_WINDOW(dialog));
+          default_widget = gtk_window_get_default_widget(GTK_WINDOW(dialog));
+          GtkToggleButton* box = GTK_TOGGLE_BUTTON(Widget("clear_site_data_checkbutton"));
+          delete_data_sensitive.push_back(gtk_widget_get_sensitive(delete_data));
+          gtk_toggle_button_set_active(box, FALSE);
+          delete_data_sensitive.push_back(gtk_widget_get_sensitive(delete_data));
+          gtk_toggle_button_set_active(box, TRUE);
+          delete_data_sensitive.push_back(gtk_widget_get_sensitive(delete_data));
+          // The first opening closes with the focus left on "Delete Data".
+          if (opening == 0) gtk_widget_grab_focus(delete_data);
+          return true;
+        },
+        opening == 0 ? GDK_Escape : GDK_Return);
+    gtk_button_clicked(GTK_BUTTON(Widget("clear_site_storage_button")));
+    ASSERT_TRUE(answer.answered());
+    EXPECT_EQ(focus, cancel);
+    EXPECT_EQ(default_widget, cancel);
+    EXPECT_EQ(delete_data_sensitive, (std::vector<bool>{true, false, true}));
+    EXPECT_FALSE(gtk_widget_get_visible(Widget("clear_site_data_dialog")));
+    EXPECT_EQ(test_support::ReadFile(SystemDirectory() + "/settings.sol"), master);
+    for (const char* site : kSites) EXPECT_TRUE(PathExists(SiteStorage(site))) << site;
+    EXPECT_TRUE(PathExists(AssetCache() + "/asset.bin"));
+  }
+}
+
 TEST_F(DeleteAllTest, OkDeletesEverySiteAndTheAssetCacheKeepingTheGlobalSettings) {
   EXPECT_TRUE(DeleteAll("clear_site_storage_button", GTK_RESPONSE_OK, false));
   ExpectSitesGone();

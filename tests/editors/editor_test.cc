@@ -15,6 +15,7 @@
 #include "store/file/settings_reader.h"
 #include "store/manager/settings_manager.h"
 #include "strings/string_manager.h"
+#include "tests/editors/modal_answer.h"
 #include "tests/support/temp_dir.h"
 
 namespace test_support {
@@ -240,6 +241,11 @@ void EditorTest::AnswerDialog(const char* dialog_id, int response, bool close_wi
   g_timeout_add(10, AnswerWhenShown, &answer_);
 }
 
+void EditorTest::AnswerDialogWithKey(const char* dialog_id, guint keyval) {
+  AnswerDialog(dialog_id, 0);
+  answer_.keyval = keyval;
+}
+
 gboolean EditorTest::AnswerWhenShown(gpointer data) {
   auto* answer = static_cast<Answer*>(data);
   if (!gtk_widget_get_visible(answer->dialog) ||
@@ -250,7 +256,11 @@ gboolean EditorTest::AnswerWhenShown(gpointer data) {
     return FALSE;
   }
   answer->answered = true;
-  if (answer->close_window) {
+  answer->focus = gtk_window_get_focus(GTK_WINDOW(answer->dialog));
+  answer->default_widget = gtk_window_get_default_widget(GTK_WINDOW(answer->dialog));
+  if (answer->keyval != 0) {
+    PressKey(answer->dialog, answer->keyval);
+  } else if (answer->close_window) {
     GdkEvent* event = gdk_event_new(GDK_DELETE);
     event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(answer->dialog)));
     event->any.send_event = TRUE;

@@ -149,7 +149,13 @@ class EditorTest : public PanelTest {
   // Answers the next run of `dialog_id` with `response` from the main loop.
   // With `close_window` the answer is a click on the window's close box.
   void AnswerDialog(const char* dialog_id, int response, bool close_window = false);
+  // Answers the next run of `dialog_id` with the key `keyval`, pressed as
+  // soon as the dialog shows.
+  void AnswerDialogWithKey(const char* dialog_id, guint keyval);
   bool DialogAnswered() const { return answer_.answered; }
+  // The dialog's focus and default widgets when it showed.
+  GtkWidget* FocusWhenShown() const { return answer_.focus; }
+  GtkWidget* DefaultWhenShown() const { return answer_.default_widget; }
 
   bool Visible(const char* id) { return gtk_widget_get_visible(Widget(id)); }
   bool Sensitive(const char* id) { return gtk_widget_get_sensitive(Widget(id)); }
@@ -159,8 +165,11 @@ class EditorTest : public PanelTest {
     GtkWidget* dialog = nullptr;
     int response = 0;
     bool close_window = false;
+    guint keyval = 0;  // non-zero: pressed instead of a response
     bool answered = false;
     int tries = 0;
+    GtkWidget* focus = nullptr;
+    GtkWidget* default_widget = nullptr;
   };
   static gboolean AnswerWhenShown(gpointer data);
   Answer answer_;

@@ -9,6 +9,7 @@
 #include "settings/setting_base.h"
 #include "store/manager/settings_manager.h"
 #include "tests/editors/editor_test.h"
+#include "tests/editors/modal_answer.h"
 #include "tests/support/temp_dir.h"
 
 using namespace test_support;
@@ -60,10 +61,14 @@ TEST_F(GlobalDefaultsTest, BlockNotConfirmedWritesNothing) {
     const char* name;
     int response;
     bool close_window;
+    guint key;  // non-zero: pressed instead of a response
   };
   const Case cases[] = {
-      {"Cancel", GTK_RESPONSE_CANCEL, false},
-      {"close box", GTK_RESPONSE_DELETE_EVENT, true},
+      {"Cancel", GTK_RESPONSE_CANCEL, false, 0},
+      {"close box", GTK_RESPONSE_DELETE_EVENT, true, 0},
+      // Cancel is the default and has the focus: Enter at once cancels.
+      {"Enter", 0, false, GDK_Return},
+      {"Escape", 0, false, GDK_Escape},
   };
   AddSite("kept.example", true);
   ShowPage(kStoragePage);
@@ -74,9 +79,15 @@ TEST_F(GlobalDefaultsTest, BlockNotConfirmedWritesNothing) {
     WriteWatch watch({SystemDirectory(), SiteDirectory("kept.example"), PanelLocalStorageRoot(),
                       StorageOf("kept.example")});
 
-    AnswerDialog("deny_all_storage_prompt_dialog", c.response, c.close_window);
+    if (c.key != 0) {
+      AnswerDialogWithKey("deny_all_storage_prompt_dialog", c.key);
+    } else {
+      AnswerDialog("deny_all_storage_prompt_dialog", c.response, c.close_window);
+    }
     Click("storage_block_radiobutton");
     EXPECT_TRUE(DialogAnswered());
+    EXPECT_EQ(FocusWhenShown(), Widget("deny_all_storage_button1"));
+    EXPECT_EQ(DefaultWhenShown(), Widget("deny_all_storage_button1"));
     EXPECT_FALSE(Visible("deny_all_storage_prompt_dialog"));
     EXPECT_TRUE(watch.Events().empty()) << testing::PrintToString(watch.Events());
     EXPECT_EQ(VersionOf(MasterFile()), master);

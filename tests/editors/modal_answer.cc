@@ -15,8 +15,32 @@ GtkDialog* FindModalDialog(const std::function<bool(GtkDialog*)>& matches) {
   return found;
 }
 
-ModalAnswer::ModalAnswer(GType type, gint response, std::function<bool(GtkDialog*)> prepare)
-    : mType(type), mResponse(response), mPrepare(std::move(prepare)) {
+void PressKey(GtkWidget* window, guint keyval) {
+  GdkKeymapKey* keys = nullptr;
+  gint key_count = 0;
+  // The key bindings match the key's code, not only its symbol.
+  if (!gdk_keymap_get_entries_for_keyval(gdk_keymap_get_default(), keyval, &keys, &key_count)) {
+    key_count = 0;
+  }
+  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
+    event->key.send_event = TRUE;
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.keyval = keyval;
+    if (key_count > 0) {
+      event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+      event->key.group = static_cast<guint8>(keys[0].group);
+    }
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+  g_free(keys);
+}
+
+ModalAnswer::ModalAnswer(GType type, gint response, std::function<bool(GtkDialog*)> prepare,
+                         guint keyval)
+    : mType(type), mResponse(response), mKeyval(keyval), mPrepare(std::move(prepare)) {
   mSource = g_timeout_add(10, Poll, this);
 }
 
@@ -32,7 +56,11 @@ gboolean ModalAnswer::Poll(gpointer data) {
   if (self->mPrepare && !self->mPrepare(dialog)) return TRUE;
   self->mAnswered = true;
   self->mSource = 0;
-  gtk_dialog_response(dialog, self->mResponse);
+  if (self->mKeyval != 0) {
+    PressKey(GTK_WIDGET(dialog), self->mKeyval);
+  } else {
+    gtk_dialog_response(dialog, self->mResponse);
+  }
   return FALSE;
 }
 

@@ -3,6 +3,7 @@
 #ifndef ZINTAR_TESTS_EDITORS_MODAL_ANSWER_H_
 #define ZINTAR_TESTS_EDITORS_MODAL_ANSWER_H_
 
+#include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 
 #include <functional>
@@ -13,15 +14,21 @@ namespace test_support {
 // accepts, or null.
 GtkDialog* FindModalDialog(const std::function<bool(GtkDialog*)>& matches);
 
+// Presses and releases the key `keyval` in the window, as the keyboard
+// would: the key goes to the window's focus widget and its key bindings.
+void PressKey(GtkWidget* window, guint keyval);
+
 // From construction on, looks every few milliseconds for a visible modal
 // dialog of type `type`; the first one found gets `prepare` (to fill it in
-// or to look at it) and then `response`. `prepare` is called again on the
+// or to look at it) and then `response`, or with a non-zero `keyval` that
+// key pressed instead. `prepare` is called again on the
 // following polls until it returns true, for a dialog that takes a while
 // to take the input (a file chooser loads its folder in the background). A
 // dialog that never came is not waited for past the object's life.
 class ModalAnswer {
  public:
-  ModalAnswer(GType type, gint response, std::function<bool(GtkDialog*)> prepare = nullptr);
+  ModalAnswer(GType type, gint response, std::function<bool(GtkDialog*)> prepare = nullptr,
+              guint keyval = 0);
   ~ModalAnswer();
   ModalAnswer(const ModalAnswer&) = delete;
   ModalAnswer& operator=(const ModalAnswer&) = delete;
@@ -33,6 +40,7 @@ class ModalAnswer {
 
   GType mType;
   gint mResponse;
+  guint mKeyval;
   std::function<bool(GtkDialog*)> mPrepare;
   bool mAnswered = false;
   guint mSource = 0;

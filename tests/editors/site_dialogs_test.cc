@@ -119,12 +119,32 @@ TEST_F(SiteDialogsTest, ButtonsOpenTheirDialogsAndASelectedRowEnablesRemove) {
     EXPECT_TRUE(Visible(kind->dialog));
     EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(Widget(kind->dialog))),
               GTK_WINDOW(context_->main_dialog));
-    // The refresh a change ends with leaves Remove insensitive until a row
-    // is chosen.
+    // Remove is sensitive exactly while a row is selected. Focusing the
+    // list puts the cursor on a row without selecting it.
+    GtkTreeView* tree_view = GTK_TREE_VIEW(Widget(kind->tree_view));
+    gtk_widget_grab_focus(GTK_WIDGET(tree_view));
+    RunPendingEvents();
+    GtkTreePath* cursor = nullptr;
+    gtk_tree_view_get_cursor(tree_view, &cursor, nullptr);
+    EXPECT_NE(cursor, nullptr) << "focusing the list put no cursor on a row";
+    gtk_tree_path_free(cursor);
+    EXPECT_FALSE(Sensitive(kind->remove_button));
+    SelectRows(kind->tree_view, {0});
+    EXPECT_TRUE(Sensitive(kind->remove_button));
+    SelectRows(kind->tree_view, {});
+    EXPECT_FALSE(Sensitive(kind->remove_button));
+    // The refresh a change ends with empties the selection: Remove stays
+    // insensitive until a row is chosen, also when the list is focused
+    // again.
+    SelectRows(kind->tree_view, {0});
     refresh_page(context_, kind->page);
     EXPECT_FALSE(Sensitive(kind->remove_button));
+    gtk_widget_grab_focus(Widget(kind->add_button));
+    gtk_widget_grab_focus(GTK_WIDGET(tree_view));
+    RunPendingEvents();
+    EXPECT_FALSE(Sensitive(kind->remove_button));
     GtkTreePath* path = gtk_tree_path_new_from_indices(0, -1);
-    gtk_tree_view_set_cursor(GTK_TREE_VIEW(Widget(kind->tree_view)), path, nullptr, FALSE);
+    gtk_tree_view_set_cursor(tree_view, path, nullptr, FALSE);
     gtk_tree_path_free(path);
     EXPECT_TRUE(Sensitive(kind->remove_button));
     // The close button hides the dialog.
