@@ -1,6 +1,7 @@
 #include "platform/linux_file_manager.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <fts.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/home_directory.h"
 
@@ -40,6 +42,60 @@ bool WalkTree(const SimpleString& path, Visit visit) {
   return complete;
 }
 
+// The size of everything below the folder `path`, the folder itself left
+// out, by the walk above.
+uint64_t SizeBelowByPath(const std::string& path) {
+  uint64_t size = 0;
+  const SimpleString root(path.c_str());
+  WalkTree(root, [&size](FTSENT* entry) {
+    // Every entry once: directories before their contents, never after.
+    if (entry->fts_level > FTS_ROOTLEVEL && entry->fts_info != FTS_DP &&
+        entry->fts_info != FTS_NS && entry->fts_info != FTS_ERR) {
+      size += static_cast<uint64_t>(entry->fts_statp->st_size);
+    }
+  });
+  return size;
+}
+
+// Below this depth the rest of a tree is sized through its path, so that
+// sizing never holds more than this many folders open.
+constexpr int kMostFoldersHeld = 32;
+
+// The sizes of the entries of the open folder `directory` (which this
+// takes over) and of everything below them. It counts what the path walk
+// counts, entry for entry: links are not followed, folders on another file
+// system than `device` count their own size only, and an entry whose
+// status cannot be read counts nothing. Each entry's status is read
+// relative to its folder, not through its whole path again. `path` is the
+// folder's path, extended and restored on the way down.
+uint64_t SizeOfEntries(int directory, dev_t device, std::string* path, int depth) {
+  DIR* listing = fdopendir(directory);
+  if (listing == nullptr) {
+    close(directory);
+    return 0;
+  }
+  uint64_t size = 0;
+  while (const struct dirent* entry = readdir(listing)) {
+    if (IsDotOrDotDot(entry->d_name)) continue;
+    struct stat status;
+    if (fstatat(dirfd(listing), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    size += static_cast<uint64_t>(status.st_size);
+    if (!S_ISDIR(status.st_mode) || status.st_dev != device) continue;
+    const size_t length = path->size();
+    path->append("/").append(entry->d_name);
+    if (depth >= kMostFoldersHeld) {
+      size += SizeBelowByPath(*path);
+    } else {
+      const int child =
+          openat(dirfd(listing), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (child >= 0) size += SizeOfEntries(child, device, path, depth + 1);
+    }
+    path->resize(length);
+  }
+  closedir(listing);
+  return size;
+}
+
 int CompareListEntries(const void* a, const void* b) {
   return NaturalOrderCompare((*static_cast<SimpleString* const*>(a))->mString,
                              (*static_cast<SimpleString* const*>(b))->mString);
@@ -52,14 +108,16 @@ bool LinuxFileManager::RemoveFileAtPath(const SimpleString& path) {
 }
 
 uint64_t LinuxFileManager::SizeOfFileAtPath(const SimpleString& path) const {
-  uint64_t size = 0;
-  WalkTree(path, [&size](FTSENT* entry) {
-    // Every entry once: directories before their contents, never after.
-    if (entry->fts_info != FTS_DP && entry->fts_info != FTS_NS && entry->fts_info != FTS_ERR) {
-      size += static_cast<uint64_t>(entry->fts_statp->st_size);
-    }
-  });
-  return size;
+  // lstat: a link counts its own size and is never descended.
+  struct stat status;
+  if (lstat(path.mString, &status) != 0) return 0;
+  uint64_t size = static_cast<uint64_t>(status.st_size);
+  if (!S_ISDIR(status.st_mode)) return size;
+  const int directory = open(path.mString, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  // A folder that cannot be read counts its own size.
+  if (directory < 0) return size;
+  std::string walked(path.mString);
+  return size + SizeOfEntries(directory, status.st_dev, &walked, 1);
 }
 
 bool LinuxFileManager::CreateDirectoryAtPath(const SimpleString& base_path,

@@ -74,6 +74,27 @@ TEST(LinuxFileManagerTest, SizesFilesAndWholeTrees) {
             file_manager.SizeOfFileAtPath(dir.Path("tree").c_str()));
 }
 
+// Deep trees are sized in two ways (folders held open near the top, the
+// path walk further down); the sum must not depend on where that changes.
+TEST(LinuxFileManagerTest, SizesADeepTreeWhole) {
+  TempDir dir;
+  std::string path = dir.Path("deep");
+  uint64_t expected = 0;
+  std::vector<std::string> folders;
+  for (int level = 0; level < 45; ++level) {
+    folders.push_back(path);
+    path += "/d" + std::to_string(level);
+  }
+  MakeDirs(folders.back());
+  for (size_t level = 0; level < folders.size(); ++level) {
+    WriteFile(folders[level] + "/f", std::string(level + 1, 'x'));
+    expected += OwnSize(folders[level]) + level + 1;
+  }
+  LinuxFileManager file_manager;
+  EXPECT_EQ(expected, file_manager.SizeOfFileAtPath(folders.front().c_str()));
+  EXPECT_EQ(expected - OwnSize(folders[0]) - 1, file_manager.SizeOfFileAtPath(folders[1].c_str()));
+}
+
 TEST(LinuxFileManagerTest, CreatesMissingDirectoriesWithOwnerOnlyAccess) {
   TempDir dir;
   MakeDirs(dir.Path("home/ann"));
