@@ -42,6 +42,11 @@ std::vector<_GnomeVZCapplet*>& Panels() {
   return panels;
 }
 
+const Store*& PanelStore() {
+  static const Store* store = nullptr;
+  return store;
+}
+
 _GnomeVZCapplet* StartPanel(const Store& store) {
   if (!Panels().empty() && Panels().back()->main_dialog != nullptr) {
     gtk_widget_hide(Panels().back()->main_dialog);
@@ -55,10 +60,15 @@ _GnomeVZCapplet* StartPanel(const Store& store) {
   _GnomeVZCapplet* context = start_panel(&argc, &argv, &exit_status);
   RunUntilIdle();
   if (context != nullptr) Panels().push_back(context);
+  PanelStore() = &store;
   return context;
 }
 
-_GnomeVZCapplet* CurrentPanel() { return Panels().empty() ? nullptr : Panels().back(); }
+// The newest panel when it shows `store`, else a new one on it.
+_GnomeVZCapplet* PanelOn(const Store& store) {
+  if (Panels().empty() || PanelStore() != &store) StartPanel(store);
+  return Panels().empty() ? nullptr : Panels().back();
+}
 
 GtkTreeSortable* Sortable(_GnomeVZCapplet* context, const char* list_id) {
   return GTK_TREE_SORTABLE(gtk_builder_get_object(context->builder, list_id));
@@ -91,8 +101,7 @@ const std::vector<Page>& Pages() {
   return pages;
 }
 
-void TimedRefresh(benchmark::State& state, int page) {
-  _GnomeVZCapplet* context = CurrentPanel();
+void TimedRefresh(benchmark::State& state, _GnomeVZCapplet* context, int page) {
   for (auto _ : state) {
     if (context == nullptr) {
       state.SkipWithError("the panel did not start");
@@ -111,18 +120,19 @@ void RegisterPanelFigures(Store* store, int repetitions) {
   });
   for (const Page& page : Pages()) {
     const int number = page.number;
-    Register(std::string("page_") + page.name, store, repetitions,
-             [number](benchmark::State& state) { TimedRefresh(state, number); });
+    Register(
+        std::string("page_") + page.name, store, repetitions,
+        [store, number](benchmark::State& state) { TimedRefresh(state, PanelOn(*store), number); });
     for (int column : page.sort_columns) {
       const char* list_id = page.list_id;
       Register(std::string("page_") + page.name + "_sorted_" + std::to_string(column), store,
-               repetitions, [number, list_id, column](benchmark::State& state) {
-                 _GnomeVZCapplet* context = CurrentPanel();
+               repetitions, [store, number, list_id, column](benchmark::State& state) {
+                 _GnomeVZCapplet* context = PanelOn(*store);
                  if (context != nullptr) {
                    gtk_tree_sortable_set_sort_column_id(Sortable(context, list_id), column,
                                                         GTK_SORT_ASCENDING);
                  }
-                 TimedRefresh(state, number);
+                 TimedRefresh(state, context, number);
                  if (context != nullptr) {
                    gtk_tree_sortable_set_sort_column_id(Sortable(context, list_id),
                                                         GTK_TREE_SORTABLE_UNSORTED_SORT_COLUMN_ID,
@@ -132,15 +142,15 @@ void RegisterPanelFigures(Store* store, int repetitions) {
     }
     const char* dialog_id = page.dialog_id;
     Register(std::string("page_") + page.name + "_dialog_shown", store, repetitions,
-             [number, dialog_id](benchmark::State& state) {
-               _GnomeVZCapplet* context = CurrentPanel();
+             [store, number, dialog_id](benchmark::State& state) {
+               _GnomeVZCapplet* context = PanelOn(*store);
                GtkWidget* dialog =
                    context != nullptr ? get_widget(context->builder, dialog_id) : nullptr;
                if (dialog != nullptr) {
                  gtk_widget_show(dialog);
                  RunUntilIdle();
                }
-               TimedRefresh(state, number);
+               TimedRefresh(state, context, number);
                if (dialog != nullptr) gtk_widget_hide(dialog);
              });
   }

@@ -115,8 +115,11 @@ void RegisterStoreFigures(Store* store, int repetitions) {
       StorageRows(manager);
     }
   });
-  Register("storage_rows_later", store, repetitions, [](benchmark::State& state, Store*) {
-    for (auto _ : state) StorageRows(SettingBase::mSettingsManager);
+  Register("storage_rows_later", store, repetitions, [](benchmark::State& state, Store* s) {
+    // The first pass, untimed, loads every site.
+    SASM::SettingsManager* manager = OpenStore(*s);
+    StorageRows(manager);
+    for (auto _ : state) StorageRows(manager);
   });
 }
 
