@@ -47,5 +47,8 @@ const char* permission_state_label(_GnomeVZCapplet* context, int state);
 
 // Writes every text of the interface once, at start-up.
 void localize_ui(_GnomeVZCapplet* context);
+// The text `localize_ui` gives the object `id` when the string table has
+// none for its string id; null when it then leaves the object as it is.
+const char* localization_fallback(const char* id);
 
 #endif  // ZINTAR_APP_LOCALIZE_H_

@@ -1,5 +1,7 @@
 #include "app/localize.h"
 
+#include <cstring>
+
 #include "strings/string_manager.h"
 
 // The texts of the interface, written once at start-up in this order. The
@@ -78,10 +80,7 @@ const LocalizedText kLocalizedTexts[] = {
     {"add_site_privacy_setting_button", kButtonLabel, 11005, "Add…", nullptr, 0},
     {"remove_site_privacy_setting_button", kButtonLabel, 11009, "Remove", nullptr, 0},
     {"new_site_label1", kLabelText, 91000, "Web site domain:", nullptr, 0},
-    {"new_site_label2", kLabelText, 91001,
-     "Example: \" followed by one sample site written twice, first as a full host name with the "
-     "\"www.\" prefix, then as the bare domain, joined by \", ",
-     nullptr, 0},
+    {"new_site_label2", kLabelText, 91001, "Example: www.velmora.com, velmora.com", nullptr, 0},
     {"new_site_add_button", kButtonLabel, 11004, "Add", nullptr, 0},
     {"storage_by_site_dialog", kWindowTitle, 61009, "Local Storage Settings by Site", nullptr, 0},
     {"add_site_storage_setting_button", kButtonLabel, 11005, "Add…", nullptr, 0},
@@ -146,6 +145,13 @@ const struct {
 };
 
 }  // namespace
+
+const char* localization_fallback(const char* id) {
+  for (const LocalizedText& entry : kLocalizedTexts) {
+    if (strcmp(entry.id, id) == 0) return entry.fallback;
+  }
+  return nullptr;
+}
 
 void localize_ui(_GnomeVZCapplet* context) {
   for (const LocalizedText& entry : kLocalizedTexts) {

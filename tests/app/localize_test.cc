@@ -153,3 +153,10 @@ TEST_F(LocalizeTest, MissingIdUsesTheFallbackOrLeavesTheWidget) {
   set_list_store_text(context_, "permission_settings", 0, 1, kNoSuchId);
   EXPECT_EQ(TextColumn("permission_settings", 0)[1], "Ask me for permission");
 }
+
+// A fallback is a text to show, as the table's English would have it, not
+// a description of one.
+TEST(LocalizationTable, ExampleFallbackIsTheExampleText) {
+  EXPECT_STREQ(localization_fallback("new_site_label2"), "Example: www.velmora.com, velmora.com");
+  EXPECT_EQ(localization_fallback("no_such_object"), nullptr);
+}
