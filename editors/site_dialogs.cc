@@ -138,6 +138,47 @@ void ChangeSelectedRows(_GnomeVZCapplet* context, NewSiteTarget target,
   FinishChange(context);
 }
 
+// Why a text was not taken as a site, one line under the entry.
+struct Refusal {
+  int32_t string_id;
+  const char* fallback;
+};
+constexpr Refusal kBlank = {95000, "A domain name cannot be blank."};
+constexpr Refusal kControlCharacters = {
+    95001, "A domain name cannot contain tabs, line breaks or other control characters."};
+constexpr Refusal kSlash = {95002, "A domain name cannot contain a slash."};
+constexpr Refusal kReservedName = {95003, "This name cannot be used for a site."};
+constexpr Refusal kNotSaved = {95004,
+                               "The site could not be added, because its settings could not be "
+                               "saved. The name may be too long."};
+
+// Null when `text` can name a site.
+const Refusal* RefusalOf(const char* text) {
+  if (text == nullptr) return &kBlank;
+  bool blank = true;
+  const bool utf8 = g_utf8_validate(text, -1, nullptr);
+  // The entry gives UTF-8; other bytes are judged one by one.
+  for (const char* at = text; *at != '\0'; at = utf8 ? g_utf8_next_char(at) : at + 1) {
+    const gunichar character = utf8 ? g_utf8_get_char(at) : static_cast<unsigned char>(*at);
+    // A tab or a line break would become part of a folder's name.
+    const bool control =
+        utf8 ? g_unichar_iscntrl(character) : character < 0x20 || character == 0x7f;
+    if (control) return &kControlCharacters;
+    if (utf8 ? !g_unichar_isspace(character) : !g_ascii_isspace(*at)) blank = false;
+  }
+  if (blank) return &kBlank;
+  if (strchr(text, '/') != nullptr) return &kSlash;
+  if (strcmp(text, ".") == 0 || strcmp(text, "..") == 0 || strcmp(text, Master().mString) == 0) {
+    return &kReservedName;
+  }
+  return nullptr;
+}
+
+void HideRefusal(_GnomeVZCapplet* context) {
+  GtkWidget* reason = get_widget(context->builder, "new_site_reason_label");
+  if (reason != nullptr) gtk_widget_hide(reason);
+}
+
 // Remove is for selected rows only: the cursor alone (focusing the list
 // puts it on the first row) selects nothing.
 void FollowSelection(_GnomeVZCapplet* context, const SiteKind* kind) {
@@ -157,6 +198,7 @@ void OpenNewSiteDialog(_GnomeVZCapplet* context, NewSiteTarget target) {
   GtkWidget* dialog = get_widget(context->builder, "new_site_dialog");
   if (entry != nullptr) {
     gtk_entry_set_text(GTK_ENTRY(entry), "");
+    HideRefusal(context);
     if (dialog != nullptr) gtk_window_set_focus(GTK_WINDOW(dialog), entry);
   }
   show_transient_dialog(context, "new_site_dialog", kind->dialog_id, kind->title_string_id);
@@ -164,10 +206,17 @@ void OpenNewSiteDialog(_GnomeVZCapplet* context, NewSiteTarget target) {
 }
 
 // The Add button's response has hidden the dialog already; show it again
-// with the refused text selected, so the user sees it was not taken.
-void KeepNewSiteDialogOpen(_GnomeVZCapplet* context, GtkWidget* entry) {
+// with the refused text selected and the reason under it, so the user sees
+// it was not taken, and why.
+void KeepNewSiteDialogOpen(_GnomeVZCapplet* context, GtkWidget* entry, const Refusal& refusal) {
   GtkWidget* dialog = get_widget(context->builder, "new_site_dialog");
   if (dialog == nullptr) return;
+  GtkWidget* reason = get_widget(context->builder, "new_site_reason_label");
+  if (reason != nullptr) {
+    gtk_label_set_text(GTK_LABEL(reason),
+                       localized_text(context, refusal.string_id, refusal.fallback));
+    gtk_widget_show(reason);
+  }
   gtk_widget_show(dialog);
   gtk_widget_grab_focus(entry);
   gtk_editable_select_region(GTK_EDITABLE(entry), 0, -1);
@@ -240,9 +289,9 @@ State get_combo_permission_enum(_GnomeVZCapplet* context, const char* combo_id) 
   return static_cast<State>(state);
 }
 
-bool is_usable_site_domain(const char* text) {
-  return text != nullptr && text[0] != '\0' && strchr(text, '/') == nullptr &&
-         strcmp(text, ".") != 0 && strcmp(text, "..") != 0 && strcmp(text, Master().mString) != 0;
+int32_t site_domain_refusal(const char* text) {
+  const Refusal* refusal = RefusalOf(text);
+  return refusal != nullptr ? refusal->string_id : 0;
 }
 
 extern "C" {
@@ -323,6 +372,8 @@ G_MODULE_EXPORT void on_add_site_p2p_setting_button_clicked(GtkButton* /*button*
 }
 
 G_MODULE_EXPORT void on_new_site_entry_changed(GtkEditable* entry, _GnomeVZCapplet* context) {
+  // The reason was about the text as it was.
+  HideRefusal(context);
   set_sensitive(context, "new_site_add_button", gtk_entry_get_text(GTK_ENTRY(entry))[0] != '\0');
 }
 
@@ -334,13 +385,17 @@ G_MODULE_EXPORT void on_new_site_add_button_clicked(GtkButton* /*button*/,
   // As typed: no trimming, no change of case.
   const SASM::SimpleString domain(gtk_entry_get_text(GTK_ENTRY(entry)));
   const State state = get_combo_permission_enum(context, "new_site_permission");
-  if (is_usable_site_domain(domain.mString)) {
+  if (const Refusal* refusal = RefusalOf(domain.mString)) {
+    KeepNewSiteDialogOpen(context, entry, *refusal);
+  } else if (!context->settings_manager->AddDomainWithDefaultSettings(domain)) {
+    // Not registered (a name too long for a folder, a full disk): the
+    // dialog says so itself, in place of the general failed-save message.
+    context->settings_manager->TakeWriteFailure();
+    KeepNewSiteDialogOpen(context, entry, kNotSaved);
+  } else if (IsPermission(state)) {
     // A listed domain stays as it is; only its permission of this kind
-    // changes below.
-    context->settings_manager->AddDomainWithDefaultSettings(domain);
-    if (IsPermission(state)) kind->apply(domain, state);
-  } else {
-    KeepNewSiteDialogOpen(context, entry);
+    // changes.
+    kind->apply(domain, state);
   }
   FinishChange(context);
 }

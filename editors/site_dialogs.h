@@ -51,9 +51,11 @@ void set_combo_permission_enum(_GnomeVZCapplet* context, const char* combo_id,
 PermissionSetting::_SettingsPermissionState get_combo_permission_enum(_GnomeVZCapplet* context,
                                                                       const char* combo_id);
 
-// False for a text that cannot name a site's settings directory: empty,
-// holding "/", "." or "..", or the master domain's name.
-bool is_usable_site_domain(const char* text);
+// 0 for a text that can name a site, else the string id of the reason it
+// cannot: blank (empty or white space only), holding a control character
+// (a tab, a line break) or "/", or "." or "..", or the master domain's
+// name. Any other text is taken exactly as typed.
+int32_t site_domain_refusal(const char* text);
 
 extern "C" {
 // Opening the per-site dialogs.
@@ -99,8 +101,9 @@ G_MODULE_EXPORT void on_add_site_p2p_setting_button_clicked(GtkButton* button,
 G_MODULE_EXPORT void on_new_site_entry_changed(GtkEditable* entry, _GnomeVZCapplet* context);
 // Registers the typed domain, exactly as typed, with the chosen permission
 // of the kind that opened the dialog. A text that cannot name a site is
-// refused: nothing is written and the dialog stays open with the text
-// selected, for the user to correct it.
+// refused, and nothing is written; a registration that fails is no
+// success either. Then the dialog stays open with the text selected and
+// the reason under it, for the user to correct it.
 G_MODULE_EXPORT void on_new_site_add_button_clicked(GtkButton* button, _GnomeVZCapplet* context);
 }
 

@@ -46,20 +46,22 @@ void WriteSizedFile(const std::string& path, off_t size) {
 }  // namespace
 
 const Screen kScreens[] = {
-    {"storage", "velmora_zintar_dialog", 0, nullptr, 0, 0},
-    {"privacy", "velmora_zintar_dialog", 1, nullptr, 0, 0},
-    {"playback", "velmora_zintar_dialog", 2, nullptr, 0, 0},
-    {"advanced", "velmora_zintar_dialog", 3, nullptr, 0, 0},
-    {"storage_by_site", "storage_by_site_dialog", 0, nullptr, 0, 0},
-    {"cam_and_mic_by_site", "cam_and_mic_by_site_dialog", 1, nullptr, 0, 0},
-    {"p2p_by_site", "p2p_by_site_dialog", 2, nullptr, 0, 0},
+    {"storage", "velmora_zintar_dialog", 0, nullptr, 0, 0, 0},
+    {"privacy", "velmora_zintar_dialog", 1, nullptr, 0, 0, 0},
+    {"playback", "velmora_zintar_dialog", 2, nullptr, 0, 0, 0},
+    {"advanced", "velmora_zintar_dialog", 3, nullptr, 0, 0, 0},
+    {"storage_by_site", "storage_by_site_dialog", 0, nullptr, 0, 0, 0},
+    {"cam_and_mic_by_site", "cam_and_mic_by_site_dialog", 1, nullptr, 0, 0, 0},
+    {"p2p_by_site", "p2p_by_site_dialog", 2, nullptr, 0, 0, 0},
     // The add-site dialog as each per-site dialog opens it.
-    {"new_site_storage", "new_site_dialog", 0, "storage_by_site_dialog", 21107, 21108},
-    {"new_site_cam_and_mic", "new_site_dialog", 1, "cam_and_mic_by_site_dialog", 31006, 31007},
-    {"new_site_p2p", "new_site_dialog", 2, "p2p_by_site_dialog", 41200, 41201},
-    {"deny_all_storage_prompt", "deny_all_storage_prompt_dialog", 0, nullptr, 0, 0},
-    {"clear_site_data", "clear_site_data_dialog", 3, nullptr, 0, 0},
-    {"compat_settings", "compat_settings_dialog", 3, nullptr, 0, 0},
+    {"new_site_storage", "new_site_dialog", 0, "storage_by_site_dialog", 21107, 21108, 0},
+    {"new_site_cam_and_mic", "new_site_dialog", 1, "cam_and_mic_by_site_dialog", 31006, 31007, 0},
+    {"new_site_p2p", "new_site_dialog", 2, "p2p_by_site_dialog", 41200, 41201, 0},
+    // After a refused text, with the longest reason.
+    {"new_site_refused", "new_site_dialog", 0, "storage_by_site_dialog", 21107, 21108, 95004},
+    {"deny_all_storage_prompt", "deny_all_storage_prompt_dialog", 0, nullptr, 0, 0, 0},
+    {"clear_site_data", "clear_site_data_dialog", 3, nullptr, 0, 0, 0},
+    {"compat_settings", "compat_settings_dialog", 3, nullptr, 0, 0, 0},
 };
 const size_t kScreenCount = sizeof(kScreens) / sizeof(kScreens[0]);
 
@@ -101,6 +103,13 @@ GtkWindow* ShowScreen(_GnomeVZCapplet* context, const Screen& screen) {
     refresh_page(context, screen.page);
     gtk_combo_box_set_active(GTK_COMBO_BOX(get_widget(context->builder, "new_site_permission")), 1);
     set_label_text(context, "new_site_permission_label", screen.label_string_id, nullptr, nullptr);
+    GtkWidget* reason = get_widget(context->builder, "new_site_reason_label");
+    if (screen.reason_string_id != 0) {
+      set_label_text(context, "new_site_reason_label", screen.reason_string_id, nullptr, nullptr);
+      gtk_widget_show(reason);
+    } else {
+      gtk_widget_hide(reason);
+    }
     show_transient_dialog(context, screen.window_id, screen.opened_from, screen.title_string_id);
   } else {
     refresh_page(context, screen.page);

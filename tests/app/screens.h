@@ -22,6 +22,9 @@ struct Screen {
   const char* opened_from;
   int32_t title_string_id;
   int32_t label_string_id;
+  // The add-site dialog only: the reason shown under the entry after a
+  // refused text, or 0 for none.
+  int32_t reason_string_id;
 };
 
 extern const Screen kScreens[];

@@ -121,6 +121,7 @@ const IdType kLookedUpIds[] = {
     {"advanced_label", gtk_label_get_type},
     {"new_site_label1", gtk_label_get_type},
     {"new_site_label2", gtk_label_get_type},
+    {"new_site_reason_label", gtk_label_get_type},
     {"new_site_permission_label", gtk_label_get_type},
     {"deny_all_storage_label", gtk_label_get_type},
     {"clear_site_data_label3", gtk_label_get_type},

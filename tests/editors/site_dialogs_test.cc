@@ -109,6 +109,39 @@ class SiteDialogsTest : public EditorTest {
   }
 
   std::string EntryText() { return gtk_entry_get_text(GTK_ENTRY(Widget("new_site_entry"))); }
+
+  // The reason shown under the entry; empty while none is shown.
+  std::string Reason() {
+    GtkWidget* label = Widget("new_site_reason_label");
+    return gtk_widget_get_visible(label) ? gtk_label_get_text(GTK_LABEL(label)) : "";
+  }
+
+  // The dialog stays open with the whole text selected, and says why.
+  void ExpectKeptOpenWith(const std::string& text, int32_t reason_id) {
+    EXPECT_TRUE(Visible("new_site_dialog"));
+    EXPECT_EQ(EntryText(), text);
+    gint start = -1;
+    gint end = -1;
+    gtk_editable_get_selection_bounds(GTK_EDITABLE(Widget("new_site_entry")), &start, &end);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, static_cast<gint>(g_utf8_strlen(text.c_str(), -1)));
+    EXPECT_EQ(Reason(), Text(reason_id));
+    EXPECT_FALSE(Text(reason_id).empty());
+    EXPECT_EQ(OtherMessages(), 0) << "the dialog itself tells why";
+  }
+
+  // Visible message windows besides the panel's own dialogs.
+  int OtherMessages() {
+    int count = 0;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* it = windows; it != nullptr; it = it->next) {
+      if (GTK_IS_MESSAGE_DIALOG(it->data) && gtk_widget_get_visible(GTK_WIDGET(it->data))) {
+        ++count;
+      }
+    }
+    g_list_free(windows);
+    return count;
+  }
 };
 
 TEST_F(SiteDialogsTest, ButtonsOpenTheirDialogsAndASelectedRowEnablesRemove) {
@@ -339,28 +372,57 @@ TEST_F(SiteDialogsTest, DomainsAreStoredAsTyped) {
   }
   EXPECT_EQ(ReadFile(MasterFile()), MasterFileBytes(Master().Sites(registered)));
 
-  // Thousands of characters cannot name a directory: the store fails the
-  // registration and nothing reaches the disk.
+  // A name too long for a folder: the store fails the registration,
+  // nothing reaches the disk, and the dialog says so instead of closing.
   const FileVersion master = VersionOf(MasterFile());
   WriteWatch watch({SystemDirectory()});
-  const std::string huge(5000, 'h');
-  FillNewSite(kCameraAndMic, kBlock, huge);
-  ASSERT_EQ(EntryText(), huge);
-  ClickAdd();
-  EXPECT_EQ(Domains(), registered);
+  for (size_t length : {300, 5000}) {
+    SCOPED_TRACE(length);
+    const std::string huge(length, 'h');
+    FillNewSite(kCameraAndMic, kBlock, huge);
+    ASSERT_EQ(EntryText(), huge);
+    testing::internal::CaptureStderr();
+    ClickAdd();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Domains(), registered);
+    EXPECT_EQ(TextColumn("site_privacy_list", 0).size(), registered.size());
+    ExpectKeptOpenWith(huge, 95004);
+    gtk_widget_hide(Widget("new_site_dialog"));
+  }
   EXPECT_EQ(VersionOf(MasterFile()), master);
   EXPECT_TRUE(watch.Events().empty()) << testing::PrintToString(watch.Events());
 }
 
 // A text that cannot name a site directory is refused before anything is
-// written; the dialog stays open with the text, for the user to correct.
-TEST_F(SiteDialogsTest, TextsThatCannotNameASiteAreRefused) {
+// written; the dialog stays open with the text and the reason, for the
+// user to correct it.
+TEST_F(SiteDialogsTest, TextsThatCannotNameASiteAreRefusedWithTheReason) {
   AddSite("existing.example", true);
-  const std::string refused[] = {"", "/", "a/b", "../x", "/etc", ".", "..", kMasterName};
+  const struct {
+    std::string text;
+    int32_t reason_id;
+  } refused[] = {
+      {"", 95000},
+      {"   ", 95000},
+      {"\xC2\xA0", 95000},  // a no-break space
+      {"\t", 95001},
+      {"tab\tbetween.example", 95001},
+      {"line\nbreak.example", 95001},
+      {"delete\x7F.example", 95001},
+      {"c1\xC2\x85.example", 95001},  // a control character outside ASCII
+      {"/", 95002},
+      {"a/b", 95002},
+      {"../x", 95002},
+      {"/etc", 95002},
+      {".", 95003},
+      {"..", 95003},
+      {kMasterName, 95003},
+  };
   for (const Kind* kind : kKinds) {
-    for (const std::string& text : refused) {
-      SCOPED_TRACE(std::string(kind->name) + ": \"" + text + "\"");
-      FillNewSite(*kind, kBlock, text);
+    for (const auto& c : refused) {
+      SCOPED_TRACE(std::string(kind->name) + ": \"" + c.text + "\"");
+      FillNewSite(*kind, kBlock, c.text);
+      EXPECT_EQ(Reason(), "") << "a reason before any was given";
       const FileVersion master = VersionOf(MasterFile());
       WriteWatch watch({SystemDirectory(), SiteDirectory("existing.example"),
                         PanelLocalStorageRoot(), StorageOf("existing.example")});
@@ -368,12 +430,27 @@ TEST_F(SiteDialogsTest, TextsThatCannotNameASiteAreRefused) {
       EXPECT_TRUE(watch.Events().empty()) << testing::PrintToString(watch.Events());
       EXPECT_EQ(VersionOf(MasterFile()), master);
       EXPECT_EQ(Domains(), std::vector<std::string>{"existing.example"});
-      EXPECT_TRUE(Visible("new_site_dialog"));
-      EXPECT_EQ(EntryText(), text);
+      ExpectKeptOpenWith(c.text, c.reason_id);
+      EXPECT_EQ(site_domain_refusal(c.text.c_str()), c.reason_id);
       gtk_widget_hide(Widget("new_site_dialog"));
     }
   }
   EXPECT_EQ(ReadFile(MasterFile()), MasterFileBytes(Master().Sites({"existing.example"})));
+
+  // Correcting the text takes the reason away; so does opening the dialog
+  // again.
+  FillNewSite(kStorage, kBlock, "/");
+  ClickAdd();
+  ASSERT_NE(Reason(), "");
+  TypeDomain("fixed.example");
+  EXPECT_EQ(Reason(), "");
+  TypeDomain("/");
+  ClickAdd();
+  ASSERT_NE(Reason(), "");
+  gtk_button_clicked(GTK_BUTTON(Widget("new_site_cancel_button")));
+  gtk_button_clicked(GTK_BUTTON(Widget(kStorage.add_button)));
+  RunPendingEvents();
+  EXPECT_EQ(Reason(), "");
 }
 
 // The player may have listed the master domain's name as a site; a
