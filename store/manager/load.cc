@@ -132,7 +132,7 @@ bool SettingsManager::LoadMasterSettingsFromDisk() {
   }
   mDomainSettings.clear();
   mDomainSettings.insert(master, settings);
-  mFileStates[path.mString].identity = file.identity;
+  mFileStates[master.mString].identity = file.identity;
   mSyncedRegistry = RegistryNames();
 
   // A missing or unreadable master file is replaced at once.
@@ -231,7 +231,7 @@ SettingsMap* SettingsManager::EnsureSettingsAreLoadedForDomain(const SimpleStrin
     // Its folder is there: the player may be rewriting the file.
     file = ReadSettingsFile(path, true);
   }
-  mFileStates[path.mString].identity = file.identity;
+  mFileStates[domain.mString].identity = file.identity;
   if (file.settings != nullptr) {
     mDomainSettings.insert(domain, file.settings);
     return file.settings;

@@ -189,8 +189,9 @@ class SettingsManager {
   // The registry names as they stand in memory.
   std::vector<std::string> RegistryNames();
 
-  // Per settings file: its identity when last read or written, and whether
-  // its folder was swept of leftover new files in this run.
+  // Per domain's settings file, keyed by the domain: its identity when last
+  // read or written, and whether its folder was swept of leftover new files
+  // in this run.
   struct FileState {
     FileIdentity identity;
     bool swept = false;

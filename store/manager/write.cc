@@ -235,7 +235,7 @@ bool SettingsManager::WriteDomain(const SimpleString& domain, ChangedKeys change
       }
       return false;
     }
-    FileState& state = mFileStates[path.mString];
+    FileState& state = mFileStates[domain.mString];
     // The one status call of a write: has anybody replaced the file since
     // it was read or written?
     struct stat status;
@@ -279,7 +279,7 @@ bool SettingsManager::WriteDomain(const SimpleString& domain, ChangedKeys change
       LoadedFile stored = ReadSettingsFile(path, false);
       if (stored.settings != nullptr) {
         ReplaceCachedSettings(domain, stored.settings);
-        mFileStates[path.mString].identity = stored.identity;
+        mFileStates[domain.mString].identity = stored.identity;
         if (IsMasterDomain(domain)) mSyncedRegistry = RegistryNames();
       }
     }
