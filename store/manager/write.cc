@@ -5,13 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "platform/file_manager.h"
 #include "store/file/settings_writer.h"
@@ -140,9 +142,9 @@ std::vector<std::string> NamesOf(const SettingDataItem* registry) {
   return names;
 }
 
-bool Holds(const std::vector<std::string>& names, const std::string& name) {
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
+using NameSet = std::unordered_set<std::string>;
+
+bool Holds(const NameSet& names, const std::string& name) { return names.count(name) != 0; }
 
 }  // namespace
 
@@ -305,18 +307,20 @@ void SettingsManager::MergeFreshSettings(const SimpleString& domain, ChangedKeys
   // The registry: sites the player registered meanwhile stay; those the
   // panel added or removed since the last write are added or removed.
   if (IsMasterDomain(domain) && registry_changed) {
-    const std::vector<std::string> ours = NamesOf(FindItem(current, kDomainsKey));
+    const std::vector<std::string> our_names = NamesOf(FindItem(current, kDomainsKey));
+    const NameSet ours(our_names.begin(), our_names.end());
+    const NameSet synced(mSyncedRegistry.begin(), mSyncedRegistry.end());
     const SettingDataItem* theirs_item = FindItem(fresh, kDomainsKey);
     if (theirs_item != nullptr && theirs_item->mType == kSettingsDataTypeArray) {
       SDIVector merged;
       const SDIVector* theirs = theirs_item->mData.array;
-      std::vector<std::string> kept;
+      NameSet kept;
       for (uint32_t i = 0; i < theirs->mCount; ++i) {
         const auto* site = static_cast<const SettingDataItem*>(theirs->mElements[i]);
         const std::string site_name = site->mName.mString;
-        if (Holds(mSyncedRegistry, site_name) && !Holds(ours, site_name)) continue;
+        if (Holds(synced, site_name) && !Holds(ours, site_name)) continue;
         merged.addElement(site);
-        kept.push_back(site_name);
+        kept.insert(site_name);
       }
       const SettingDataItem* our_item = FindItem(current, kDomainsKey);
       if (our_item != nullptr && our_item->mType == kSettingsDataTypeArray) {
@@ -325,9 +329,9 @@ void SettingsManager::MergeFreshSettings(const SimpleString& domain, ChangedKeys
           const auto* site = static_cast<const SettingDataItem*>(our_sites->mElements[i]);
           const std::string site_name = site->mName.mString;
           // Added by the panel since the last write, and not there yet.
-          if (!Holds(kept, site_name) && !Holds(mSyncedRegistry, site_name)) {
+          if (!Holds(kept, site_name) && !Holds(synced, site_name)) {
             merged.addElement(site);
-            kept.push_back(site_name);
+            kept.insert(site_name);
           }
         }
       }
