@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "app/domain_cells.h"
@@ -42,10 +43,10 @@ bool ParseCommandLine(_GnomeVZCapplet* context, int* argc, char*** argv, gchar**
 
   GOptionContext* options = g_option_context_new(parameter.c_str());
   g_option_context_add_main_entries(options, entries, kTextDomain);
-  bind_textdomain_codeset(kTextDomain, "UTF-8");
-  textdomain(kTextDomain);
   g_option_context_set_translation_domain(options, kTextDomain);
-  g_option_context_add_group(options, gtk_get_option_group(TRUE));
+  // The toolkit's options without opening the display: --help and a bad
+  // command line need none.
+  g_option_context_add_group(options, gtk_get_option_group(FALSE));
   GError* error = nullptr;
   const bool parsed = g_option_context_parse(options, argc, argv, &error);
   if (!parsed) {
@@ -55,6 +56,29 @@ bool ParseCommandLine(_GnomeVZCapplet* context, int* argc, char*** argv, gchar**
   g_option_context_free(options);
   g_free(help);
   return parsed;
+}
+
+// Opens the display for the window (the toolkit's options are parsed by
+// now). Without one the program cannot go on: one line on standard error.
+bool OpenDisplay(int* argc, char*** argv) {
+  if (gtk_init_check(argc, argv)) {
+    // NOTE: only after the toolkit's start: GLib decides at its first
+    // translation whether libraries translate at all, and says no when
+    // the process's text domain is one without a catalog, as ours is. The
+    // toolkit's own texts (its stock buttons) must be in the user's
+    // language.
+    bind_textdomain_codeset(kTextDomain, "UTF-8");
+    textdomain(kTextDomain);
+    return true;
+  }
+  const char* name = gdk_get_display_arg_name();
+  if (name == nullptr) name = getenv("DISPLAY");
+  if (name == nullptr || name[0] == '\0') {
+    fputs("zintar-player-properties: cannot open display: DISPLAY is not set\n", stderr);
+  } else {
+    fprintf(stderr, "zintar-player-properties: cannot open display: %s\n", name);
+  }
+  return false;
 }
 
 // The three permission icons, as stock icons for the lists and the choice
@@ -164,14 +188,15 @@ _GnomeVZCapplet* start_panel(int* argc, char*** argv, int* exit_status) {
   // Under a file size limit a write beyond it must fail (with EFBIG, which
   // the store's writes handle, keeping the old file), not end the panel.
   signal(SIGXFSZ, SIG_IGN);
-  gtk_init(argc, argv);
   auto* context = static_cast<_GnomeVZCapplet*>(g_malloc0(sizeof(_GnomeVZCapplet)));
   context->string_manager = new StringManager;
 
   gchar* page_name = nullptr;
-  // NOTE: the home directory is checked before any setting object exists,
-  // since the first one opens the store below it.
-  if (!ParseCommandLine(context, argc, argv, &page_name) || !SASM::CheckUserHomeDirectory()) {
+  // NOTE: the command line is parsed before the display is opened, and
+  // the home directory is checked before any setting object exists, since
+  // the first one opens the store below it.
+  if (!ParseCommandLine(context, argc, argv, &page_name) || !OpenDisplay(argc, argv) ||
+      !SASM::CheckUserHomeDirectory()) {
     g_free(page_name);
     delete context->string_manager;
     g_free(context);

@@ -5,12 +5,13 @@
 
 #include "app/context.h"
 
-// Everything up to and including showing the main dialog: toolkit, strings,
-// command line, stock icons, setting objects (which open the store), the
-// interface definition, handlers, start page, sorting, selection modes,
-// link addresses and texts. Returns the context, or null with
-// `*exit_status` set when the program must end (a bad command line, or no
-// home directory to find the store in).
+// Everything up to and including showing the main dialog: strings, command
+// line (which needs no display), the toolkit and its display, stock icons,
+// setting objects (which open the store), the interface definition,
+// handlers, start page, sorting, selection modes, link addresses and
+// texts. Returns the context, or null with `*exit_status` set when the
+// program must end (a bad command line, no display, or no home directory
+// to find the store in). --help prints the help and ends the process.
 _GnomeVZCapplet* start_panel(int* argc, char*** argv, int* exit_status);
 
 // start_panel, then the main loop until the main dialog is closed.
