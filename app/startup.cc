@@ -12,6 +12,7 @@
 #include "app/localize.h"
 #include "app/refresh.h"
 #include "app/ui_definition.h"
+#include "app/web_page.h"
 #include "editors/site_sorting.h"
 #include "platform/home_directory.h"
 #include "settings/setting_base.h"
@@ -225,6 +226,9 @@ _GnomeVZCapplet* start_panel(int* argc, char*** argv, int* exit_status) {
     install_domain_cell_display(context);
     SetSelectionModes(context);
     FollowSelections(context);
+    // Every link button opens its page as Check Now does, with the same
+    // fallbacks where the toolkit has no handler for web addresses.
+    gtk_link_button_set_uri_hook(open_link_button_address, context, nullptr);
     set_link_URL(context, "privacy_linkbutton", 13000);
     set_link_URL(context, "private_browsing_linkbutton", 13004);
     set_link_URL(context, "p2p_linkbutton", 13002);

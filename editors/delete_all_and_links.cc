@@ -2,6 +2,7 @@
 
 #include "app/localize.h"
 #include "app/refresh.h"
+#include "app/web_page.h"
 #include "store/manager/settings_manager.h"
 #include "strings/string_manager.h"
 
@@ -49,10 +50,9 @@ G_MODULE_EXPORT void on_clear_site_data_checkbutton_toggled(GtkToggleButton* box
   set_sensitive(context, "clear_site_data_button1", gtk_toggle_button_get_active(box));
 }
 
-G_MODULE_EXPORT void on_check_now_button_clicked(GtkButton* /*button*/, _GnomeVZCapplet* context) {
-  const char* address = context->string_manager->GetString(kUpdatePageAddress);
-  if (address == nullptr) return;
-  gtk_show_uri(gdk_screen_get_default(), address, GDK_CURRENT_TIME, nullptr);
+G_MODULE_EXPORT void on_check_now_button_clicked(GtkButton* button, _GnomeVZCapplet* context) {
+  open_web_page(context, GTK_WIDGET(button),
+                context->string_manager->GetString(kUpdatePageAddress));
 }
 
 }  // extern "C"

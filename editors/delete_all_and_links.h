@@ -22,8 +22,8 @@ G_MODULE_EXPORT void on_clear_site_storage_button_clicked(GtkButton* button,
 // active.
 G_MODULE_EXPORT void on_clear_site_data_checkbutton_toggled(GtkToggleButton* box,
                                                             _GnomeVZCapplet* context);
-// Opens the update page in the web browser; a browser that cannot be
-// started is not reported.
+// Opens the update page in the web browser (open_web_page: when no
+// browser can be started, the address is shown for the user to copy).
 G_MODULE_EXPORT void on_check_now_button_clicked(GtkButton* button, _GnomeVZCapplet* context);
 }
 

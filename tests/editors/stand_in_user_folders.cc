@@ -17,6 +17,16 @@ class StandInUserFolders {
     // Present from the start: the file chooser leaks the folder's name the
     // first time it has to create it for its own settings.
     MakeDirs(mDir.Path("config/gtk-2.0"));
+    setenv("XDG_DATA_HOME", mDir.Path("data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", mDir.Path("config").c_str(), 1);
+    if (NoBrowser()) {
+      // Nor any the system registers: the desktop of a minimal install.
+      MakeDirs(mDir.Path("system-data"));
+      MakeDirs(mDir.Path("system-config"));
+      setenv("XDG_DATA_DIRS", mDir.Path("system-data").c_str(), 1);
+      setenv("XDG_CONFIG_DIRS", mDir.Path("system-config").c_str(), 1);
+      return;
+    }
     const std::string script = mDir.Path("record-url");
     WriteFile(script, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + Log() + "'\n");
     chmod(script.c_str(), 0755);
@@ -27,8 +37,6 @@ class StandInUserFolders {
               "[Default Applications]\n"
               "x-scheme-handler/https=stand-in-browser.desktop\n"
               "x-scheme-handler/http=stand-in-browser.desktop\n");
-    setenv("XDG_DATA_HOME", mDir.Path("data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", mDir.Path("config").c_str(), 1);
   }
 
   std::string Log() const { return mDir.Path("urls.log"); }
@@ -43,5 +51,7 @@ const StandInUserFolders folders;
 }  // namespace
 
 std::string StandInBrowserLog() { return folders.Log(); }
+
+bool NoBrowser() { return getenv(kNoBrowserVariable) != nullptr; }
 
 }  // namespace test_support
