@@ -105,6 +105,12 @@ class SiteDialogsTest : public EditorTest {
 
   void ClickAdd() {
     gtk_button_clicked(GTK_BUTTON(Widget("new_site_add_button")));
+    // What the handler left selected in the entry, read before the events:
+    // another program on the display may take the primary selection, and
+    // the entry then drops its own.
+    selection_start_ = selection_end_ = -1;
+    gtk_editable_get_selection_bounds(GTK_EDITABLE(Widget("new_site_entry")), &selection_start_,
+                                      &selection_end_);
     RunPendingEvents();
   }
 
@@ -120,11 +126,8 @@ class SiteDialogsTest : public EditorTest {
   void ExpectKeptOpenWith(const std::string& text, int32_t reason_id) {
     EXPECT_TRUE(Visible("new_site_dialog"));
     EXPECT_EQ(EntryText(), text);
-    gint start = -1;
-    gint end = -1;
-    gtk_editable_get_selection_bounds(GTK_EDITABLE(Widget("new_site_entry")), &start, &end);
-    EXPECT_EQ(start, 0);
-    EXPECT_EQ(end, static_cast<gint>(g_utf8_strlen(text.c_str(), -1)));
+    EXPECT_EQ(selection_start_, 0);
+    EXPECT_EQ(selection_end_, static_cast<gint>(g_utf8_strlen(text.c_str(), -1)));
     EXPECT_EQ(Reason(), Text(reason_id));
     EXPECT_FALSE(Text(reason_id).empty());
     EXPECT_EQ(OtherMessages(), 0) << "the dialog itself tells why";
@@ -142,6 +145,10 @@ class SiteDialogsTest : public EditorTest {
     g_list_free(windows);
     return count;
   }
+
+  // The entry's selection right after the last ClickAdd.
+  gint selection_start_ = -1;
+  gint selection_end_ = -1;
 };
 
 TEST_F(SiteDialogsTest, ButtonsOpenTheirDialogsAndASelectedRowEnablesRemove) {
