@@ -385,10 +385,12 @@ TEST_F(DeleteAllTest, WithoutARegisteredBrowserPagesOpenThroughXdgOpenOrShowTheA
     setenv("PATH", saved_path.c_str(), 1);
     // xdg-open runs in the background; its end is seen from the main loop.
     GtkMessageDialog* message = nullptr;
-    for (int wait = 0; wait < 300; ++wait) {
+    for (int wait = 0; wait < 1000; ++wait) {
       test_support::RunPendingEvents();
       message = FindMessageTitled(title);
-      if (message != nullptr || (PathExists(log) && wait >= 30)) break;
+      // Where no message is due, a moment after xdg-open ran is enough to
+      // see one that should not be there.
+      if (c.address_shown ? message != nullptr : PathExists(log) && wait >= 30) break;
       g_usleep(10 * 1000);
     }
     if (c.xdg_open_runs) {
