@@ -20,12 +20,16 @@ void tree_model_set_column_comparator(_GnomeVZCapplet* context, const char* list
 gint numeric_column_comparator(GtkTreeModel* model, GtkTreeIter* a, GtkTreeIter* b,
                                gpointer column) {
   const int number = GPOINTER_TO_INT(column);
-  gint value_a = 0;
-  gint value_b = 0;
-  gtk_tree_model_get(model, a, number, &value_a, -1);
-  gtk_tree_model_get(model, b, number, &value_b, -1);
-  const auto unsigned_a = static_cast<uint32_t>(value_a);
-  const auto unsigned_b = static_cast<uint32_t>(value_b);
+  // The values straight from the model: the toolkit calls this about
+  // N log N times for one sort of N rows.
+  GValue value_a = G_VALUE_INIT;
+  GValue value_b = G_VALUE_INIT;
+  gtk_tree_model_get_value(model, a, number, &value_a);
+  gtk_tree_model_get_value(model, b, number, &value_b);
+  const auto unsigned_a = static_cast<uint32_t>(g_value_get_int(&value_a));
+  const auto unsigned_b = static_cast<uint32_t>(g_value_get_int(&value_b));
+  g_value_unset(&value_a);
+  g_value_unset(&value_b);
   if (unsigned_a < unsigned_b) return -1;
   return unsigned_a > unsigned_b ? 1 : 0;
 }
@@ -109,14 +113,18 @@ int CompareDomainKeys(const char* a, const char* b) {
 gint domain_column_comparator(GtkTreeModel* model, GtkTreeIter* a, GtkTreeIter* b,
                               gpointer column) {
   const int number = GPOINTER_TO_INT(column);
-  gchar* text_a = nullptr;
-  gchar* text_b = nullptr;
-  gtk_tree_model_get(model, a, number, &text_a, -1);
-  gtk_tree_model_get(model, b, number, &text_b, -1);
+  // Each text is copied once, into its value, rather than once more out of
+  // it as gtk_tree_model_get does.
+  GValue value_a = G_VALUE_INIT;
+  GValue value_b = G_VALUE_INIT;
+  gtk_tree_model_get_value(model, a, number, &value_a);
+  gtk_tree_model_get_value(model, b, number, &value_b);
+  const gchar* text_a = g_value_get_string(&value_a);
+  const gchar* text_b = g_value_get_string(&value_b);
   // A row without text counts as the empty domain.
   const gint result =
       CompareDomainKeys(text_a != nullptr ? text_a : "", text_b != nullptr ? text_b : "");
-  g_free(text_a);
-  g_free(text_b);
+  g_value_unset(&value_a);
+  g_value_unset(&value_b);
   return result;
 }
