@@ -26,6 +26,9 @@ struct Store {
 // A new settings manager over `store`, made the one that setting objects
 // use (the one it replaces is deleted).
 SASM::SettingsManager* OpenStore(const Store& store);
+// Deletes the manager that setting objects use, if any. The figures do
+// this before their clocks start: the program itself never deletes it.
+void CloseStore();
 // Whether the store's writes flush each file before the rename, so that
 // the write floor does the same.
 bool StoreSyncsWrites();

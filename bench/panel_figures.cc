@@ -116,7 +116,12 @@ void TimedRefresh(benchmark::State& state, _GnomeVZCapplet* context, int page) {
 
 void RegisterPanelFigures(Store* store, int repetitions) {
   Register("start_to_idle", store, repetitions, [store](benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(StartPanel(*store));
+    for (auto _ : state) {
+      state.PauseTiming();
+      CloseStore();
+      state.ResumeTiming();
+      benchmark::DoNotOptimize(StartPanel(*store));
+    }
   });
   for (const Page& page : Pages()) {
     const int number = page.number;

@@ -77,6 +77,11 @@ void StartWritesClean(benchmark::State& state) {
 
 }  // namespace
 
+void CloseStore() {
+  delete SettingBase::mSettingsManager;
+  SettingBase::mSettingsManager = nullptr;
+}
+
 SASM::SettingsManager* OpenStore(const Store& store) {
   // Each store keeps its one file manager; managers come and go.
   static StoreFileManager* files = nullptr;
@@ -86,8 +91,7 @@ SASM::SettingsManager* OpenStore(const Store& store) {
     files = new StoreFileManager(store.home);
     files_home = store.home;
   }
-  delete SettingBase::mSettingsManager;
-  SettingBase::mSettingsManager = nullptr;
+  CloseStore();
   SettingBase::mSettingsManager = new SASM::SettingsManager(files);
   return SettingBase::mSettingsManager;
 }
@@ -103,7 +107,12 @@ void RegisterStoreFigures(Store* store, int repetitions) {
   });
   // Constructing the manager and loading every site.
   Register("store_open", store, repetitions, [](benchmark::State& state, Store* s) {
-    for (auto _ : state) LoadEverySite(OpenStore(*s));
+    for (auto _ : state) {
+      state.PauseTiming();
+      CloseStore();
+      state.ResumeTiming();
+      LoadEverySite(OpenStore(*s));
+    }
   });
   // The store's part of a storage page refresh: the first on a freshly
   // opened store loads every site; a later one only sizes.
