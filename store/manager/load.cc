@@ -132,7 +132,7 @@ bool SettingsManager::LoadMasterSettingsFromDisk() {
   }
   mDomainSettings.clear();
   mDomainSettings.insert(master, settings);
-  mFileStates[master.mString].identity = file.identity;
+  FileStateOf(master).identity = file.identity;
   mSyncedRegistry = RegistryNames();
 
   // A missing or unreadable master file is replaced at once.
@@ -189,6 +189,12 @@ SettingsManager::LoadedFile SettingsManager::ReadSettingsFile(const SimpleString
   }
 }
 
+SettingsManager::FileState& SettingsManager::FileStateOf(const SimpleString& domain) {
+  auto found = mFileStates.find(domain);
+  if (found == mFileStates.end()) found = mFileStates.insert(domain, FileState());
+  return found->mValue;
+}
+
 void SettingsManager::ReplaceCachedSettings(const SimpleString& domain, SettingsMap* settings) {
   auto found = mDomainSettings.find(domain);
   if (found == mDomainSettings.end()) {
@@ -231,7 +237,7 @@ SettingsMap* SettingsManager::EnsureSettingsAreLoadedForDomain(const SimpleStrin
     // Its folder is there: the player may be rewriting the file.
     file = ReadSettingsFile(path, true);
   }
-  mFileStates[domain.mString].identity = file.identity;
+  FileStateOf(domain).identity = file.identity;
   if (file.settings != nullptr) {
     mDomainSettings.insert(domain, file.settings);
     return file.settings;

@@ -54,7 +54,7 @@ bool SettingsManager::RemoveDomainInformation(const SimpleString& domain, bool r
   // Forgotten: added again, the site starts from its defaults, and reading
   // it meanwhile writes no file back.
   ReplaceCachedSettings(domain, new SettingsMap);
-  mFileStates[domain.mString].identity = FileIdentity();
+  FileStateOf(domain).identity = FileIdentity();
 
   SDIVector* domains = GetDomains();
   if (domains == nullptr) return false;

@@ -32,7 +32,6 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "store/core/growing_hash_map.h"
@@ -196,7 +195,10 @@ class SettingsManager {
     FileIdentity identity;
     bool swept = false;
   };
-  std::unordered_map<std::string, FileState> mFileStates;
+  GrowingHashMap<FileState> mFileStates;
+  // The domain's entry in mFileStates, made when there is none yet. The
+  // reference stays valid while the manager lives.
+  FileState& FileStateOf(const SimpleString& domain);
   // The registry as last read from or written to the master file, against
   // which the player's registrations are told from the panel's removals.
   std::vector<std::string> mSyncedRegistry;

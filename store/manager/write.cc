@@ -237,7 +237,7 @@ bool SettingsManager::WriteDomain(const SimpleString& domain, ChangedKeys change
       }
       return false;
     }
-    FileState& state = mFileStates[domain.mString];
+    FileState& state = FileStateOf(domain);
     // The one status call of a write: has anybody replaced the file since
     // it was read or written?
     struct stat status;
@@ -281,7 +281,7 @@ bool SettingsManager::WriteDomain(const SimpleString& domain, ChangedKeys change
       LoadedFile stored = ReadSettingsFile(path, false);
       if (stored.settings != nullptr) {
         ReplaceCachedSettings(domain, stored.settings);
-        mFileStates[domain.mString].identity = stored.identity;
+        FileStateOf(domain).identity = stored.identity;
         if (IsMasterDomain(domain)) mSyncedRegistry = RegistryNames();
       }
     }
