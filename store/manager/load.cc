@@ -1,4 +1,5 @@
 // The settings manager's layout, settings cache, loading and registry.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -6,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "platform/file_manager.h"
 #include "store/file/settings_reader.h"
@@ -277,13 +279,31 @@ SDIVector* SettingsManager::GetDomains() {
 void SettingsManager::VerifyDomainsList() {
   SDIVector* domains = GetDomains();
   if (domains == nullptr) return;
+  // Every site's file is sized relative to the open system directory: one
+  // status call each, without walking the whole path down again.
+  const int system = open(SystemDirectory().mString, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::string relative;
   for (uint32_t i = domains->mCount; i-- > 0;) {
     const SimpleString& site = static_cast<const SettingDataItem*>(domains->mElements[i])->mName;
     // A name that cannot be a directory has no settings file on disk.
-    const bool has_file = CanNameDirectory(site) && !IsMasterDomain(site) &&
-                          mFileManager->SizeOfFileAtPath(SettingsFilePath(site)) != 0;
+    bool has_file = CanNameDirectory(site) && !IsMasterDomain(site);
+    if (has_file) {
+      relative.assign("#").append(site.mString).append("/").append(kSettingsFileName);
+      struct stat status;
+      if (system < 0) {
+        has_file = mFileManager->SizeOfFileAtPath(SettingsFilePath(site)) != 0;
+      } else if (fstatat(system, relative.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        has_file = false;
+      } else if (S_ISDIR(status.st_mode)) {
+        // Not a file at all; sized as a tree, as any path is.
+        has_file = mFileManager->SizeOfFileAtPath(SettingsFilePath(site)) != 0;
+      } else {
+        has_file = status.st_size != 0;
+      }
+    }
     if (!has_file) domains->removeElementAtIndex(i);
   }
+  if (system >= 0) close(system);
 }
 
 StringVector* SettingsManager::GetNewSettingKeys(const SimpleString& domain) {
