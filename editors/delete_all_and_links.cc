@@ -1,17 +1,14 @@
 #include "editors/delete_all_and_links.h"
 
-#include "app/localize.h"
 #include "app/refresh.h"
 #include "app/web_page.h"
+#include "editors/store_feedback.h"
 #include "store/manager/settings_manager.h"
 #include "strings/string_manager.h"
 
 namespace {
 
-constexpr int32_t kDeleteFailedTitle = 11500;
-constexpr int32_t kDeleteFailedMessage = 11501;
 constexpr int32_t kUpdatePageAddress = 13009;
-constexpr const char* kDeleteFailedFallback = "Unable to delete";
 
 }  // namespace
 
@@ -26,22 +23,16 @@ G_MODULE_EXPORT void on_clear_site_storage_button_clicked(GtkButton* /*button*/,
   if (!run_dialog(context, "clear_site_data_dialog")) return;
 
   GtkWidget* box = get_widget(context->builder, "clear_site_data_checkbutton");
-  if (box != nullptr && gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(box))) {
-    SASM::SettingsManager* manager = context->settings_manager;
-    const bool sites_removed = manager->RemoveAllSettingsAndOrLocalStorage(true, true);
-    // Tried even when the sites could not all go.
-    const bool cache_removed = manager->RemoveAssetCache();
-    if (!sites_removed || !cache_removed) {
-      // The message is taken as a format; the table's texts hold no "%".
-      show_error_dialog(GTK_WINDOW(context->main_dialog),
-                        localized_text(context, kDeleteFailedTitle, kDeleteFailedFallback),
-                        localized_text(context, kDeleteFailedMessage, kDeleteFailedFallback),
-                        nullptr);
-    }
-    // Its own failure message covers a failed rewrite of the master.
-    manager->TakeWriteFailure();
+  if (box == nullptr || !gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(box))) {
+    refresh_page(context, -1);
+    return;
   }
-  refresh_page(context, -1);
+  SASM::SettingsManager* manager = context->settings_manager;
+  // False also when the new master could not be written.
+  const bool sites_removed = manager->RemoveAllSettingsAndOrLocalStorage(true, true);
+  // Tried even when the sites could not all go.
+  const bool cache_removed = manager->RemoveAssetCache();
+  finish_store_change(context, !sites_removed || !cache_removed);
 }
 
 G_MODULE_EXPORT void on_clear_site_data_checkbutton_toggled(GtkToggleButton* box,

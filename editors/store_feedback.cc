@@ -11,22 +11,31 @@ constexpr int32_t kDeleteFailedMessage = 11501;
 constexpr int32_t kSaveFailedTitle = 96000;
 constexpr int32_t kSaveFailedMessage = 96001;
 
-void ShowFailure(_GnomeVZCapplet* context, int32_t title, int32_t message, const char* fallback) {
+void ShowFailure(_GnomeVZCapplet* context, int32_t title, const char* title_fallback,
+                 int32_t message, const char* message_fallback) {
   // The message is taken as a format; the table's texts hold no "%".
-  show_error_dialog(GTK_WINDOW(context->main_dialog), localized_text(context, title, fallback),
-                    localized_text(context, message, fallback), nullptr);
+  show_error_dialog(GTK_WINDOW(context->main_dialog),
+                    localized_text(context, title, title_fallback),
+                    localized_text(context, message, message_fallback), nullptr);
 }
 
 }  // namespace
 
 void finish_store_change(_GnomeVZCapplet* context, bool data_left_behind) {
-  if (data_left_behind) {
-    ShowFailure(context, kDeleteFailedTitle, kDeleteFailedMessage, "Unable to delete");
-  }
   // The store has already put the settings that failed back as they are
-  // on disk; the refresh below shows them.
-  if (context->settings_manager->TakeWriteFailure()) {
-    ShowFailure(context, kSaveFailedTitle, kSaveFailedMessage, "Unable to save");
+  // on disk; the refresh below shows them. The record is taken in any
+  // case, so that it does not come up after the next change.
+  const bool write_failed = context->settings_manager->TakeWriteFailure();
+  // One message for one action. A removal that did not finish may have
+  // failed on its own write (the registry after a site's files went): the
+  // failed-delete message covers that too, since what the user asked to be
+  // gone is still listed.
+  if (data_left_behind) {
+    ShowFailure(context, kDeleteFailedTitle, "Unable to Delete Files", kDeleteFailedMessage,
+                "Unable to delete all local storage.");
+  } else if (write_failed) {
+    ShowFailure(context, kSaveFailedTitle, "Unable to Save Settings", kSaveFailedMessage,
+                "Unable to save your change.");
   }
   refresh_page(context, -1);
 }

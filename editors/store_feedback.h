@@ -7,8 +7,9 @@
 #include "app/context.h"
 
 // `data_left_behind`: a removal asked for by the handler did not remove
-// everything. Shows the failed-delete message for it, the failed-save
-// message when a write failed, then refreshes the current page.
+// everything. Shows one message: the failed-delete message for that, else
+// the failed-save message when a write failed; then refreshes the current
+// page.
 void finish_store_change(_GnomeVZCapplet* context, bool data_left_behind = false);
 
 #endif  // ZINTAR_EDITORS_STORE_FEEDBACK_H_

@@ -1,9 +1,11 @@
 // What the user hears of a change that did not reach the disk, and of a
 // removal that left data behind: one message each, and the page showing
-// what the store holds. Both failures are met as root can meet them: a
+// what the store holds. The failures are met as root can meet them: a
 // site's settings folder, or the local storage root, replaced by a link,
-// which the store neither writes nor removes through.
+// which the store neither writes nor removes through, and a file size
+// limit, under which every write fails.
 #include <stdio.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -22,21 +24,42 @@ namespace {
 constexpr int kCameraAndMicPage = 1;
 constexpr int kStoragePage = 0;
 
-// The title of the visible message, "" when none is shown; the message is
-// closed.
-std::string TakeMessageTitle() {
-  std::string title;
+// The titles of the visible messages, none when none is shown; the
+// messages are closed.
+std::vector<std::string> TakeMessageTitles() {
+  std::vector<std::string> titles;
   GList* toplevels = gtk_window_list_toplevels();
   for (GList* entry = toplevels; entry != nullptr; entry = entry->next) {
     if (GTK_IS_MESSAGE_DIALOG(entry->data) && gtk_widget_get_visible(GTK_WIDGET(entry->data))) {
       const char* text = gtk_window_get_title(GTK_WINDOW(entry->data));
-      title = text != nullptr ? text : "";
+      titles.push_back(text != nullptr ? text : "");
       gtk_widget_destroy(GTK_WIDGET(entry->data));
     }
   }
   g_list_free(toplevels);
-  return title;
+  return titles;
 }
+
+using Titles = std::vector<std::string>;
+
+// While it lives, no file of this process grows past one byte: every
+// settings write fails, while removals work. The panel ignores SIGXFSZ,
+// so a write past the limit fails with EFBIG.
+class WritesFail {
+ public:
+  WritesFail() {
+    getrlimit(RLIMIT_FSIZE, &mSaved);
+    rlimit limit = mSaved;
+    limit.rlim_cur = 1;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~WritesFail() { setrlimit(RLIMIT_FSIZE, &mSaved); }
+  WritesFail(const WritesFail&) = delete;
+  WritesFail& operator=(const WritesFail&) = delete;
+
+ private:
+  rlimit mSaved;
+};
 
 // Puts a link in place of `path`, leading to what was there.
 void ReplaceWithLink(const std::string& path) {
@@ -63,7 +86,7 @@ TEST_F(StoreFeedbackTest, AFailedWriteIsToldAndThePageShowsTheStoredState) {
 
   SelectRows("site_privacy_treeview", {0});
   ChooseInCell("site_privacy_permission_settings_combo", 0, 2);  // Allow
-  EXPECT_EQ(TakeMessageTitle(), Text(96000));
+  EXPECT_EQ(TakeMessageTitles(), Titles{Text(96000)});
   EXPECT_EQ(TextColumn("site_privacy_list", 1), before);
   EXPECT_EQ(ReadFile(SiteDirectory("a.example") + ".real/settings.sol"), stored);
   RestoreFromLink(SiteDirectory("a.example"));
@@ -71,7 +94,7 @@ TEST_F(StoreFeedbackTest, AFailedWriteIsToldAndThePageShowsTheStoredState) {
   // A write that succeeds says nothing.
   SelectRows("site_privacy_treeview", {0});
   ChooseInCell("site_privacy_permission_settings_combo", 0, 2);
-  EXPECT_EQ(TakeMessageTitle(), "");
+  EXPECT_EQ(TakeMessageTitles(), Titles{});
   EXPECT_NE(ReadFile(SiteFile("a.example")), stored);
   EXPECT_NE(TextColumn("site_privacy_list", 1), before);
 }
@@ -88,15 +111,40 @@ TEST_F(StoreFeedbackTest, ARemovalThatLeavesDataBehindIsTold) {
   SelectRows("site_storage_treeview", {0});
   gtk_button_clicked(GTK_BUTTON(Widget("remove_site_storage_setting_button")));
   RunPendingEvents();
-  EXPECT_EQ(TakeMessageTitle(), Text(11500));
+  EXPECT_EQ(TakeMessageTitles(), Titles{Text(11500)});
   EXPECT_EQ(TextColumn("site_storage_list", 0), std::vector<std::string>{"a.example"});
 
   // Blocking its storage, the same.
   SelectRows("site_storage_treeview", {0});
   ChooseInCell("cellrenderer_storage_permission_settings_combo", 0, 0);
-  EXPECT_EQ(TakeMessageTitle(), Text(11500));
+  EXPECT_EQ(TakeMessageTitles(), Titles{Text(11500)});
   RestoreFromLink(root);
   EXPECT_TRUE(PathExists(StorageOf("a.example")));
+}
+
+// Removing a site whose files go but whose registry entry cannot be
+// written away: it stays listed, and the user hears of it once, as of a
+// removal that did not finish, not once more as of a failed save.
+TEST_F(StoreFeedbackTest, ARemovalWhoseRegistryWriteFailsIsToldOnce) {
+  AddSite("a.example", true);
+  ShowPage(kStoragePage);
+  refresh_page(context_, kStoragePage);
+  gtk_button_clicked(GTK_BUTTON(Widget("site_storage_button")));
+  RunPendingEvents();
+
+  SelectRows("site_storage_treeview", {0});
+  {
+    const WritesFail limit;
+    gtk_button_clicked(GTK_BUTTON(Widget("remove_site_storage_setting_button")));
+    RunPendingEvents();
+  }
+  EXPECT_EQ(TakeMessageTitles(), Titles{Text(11500)});
+  EXPECT_EQ(TextColumn("site_storage_list", 0), std::vector<std::string>{"a.example"});
+  EXPECT_EQ(Domains(), std::vector<std::string>{"a.example"});
+  // The failure does not come up again after the next change.
+  SelectRows("site_storage_treeview", {0});
+  ChooseInCell("cellrenderer_storage_permission_settings_combo", 0, 1);
+  EXPECT_EQ(TakeMessageTitles(), Titles{});
 }
 
 }  // namespace
