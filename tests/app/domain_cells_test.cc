@@ -8,19 +8,9 @@
 #include "store/manager/settings_manager.h"
 #include "tests/app/panel_test_support.h"
 
-using test_support::PanelTest;
-
 namespace {
 
-class DomainCellsTest : public PanelTest {
- protected:
-  void SetUp() override {
-    PanelTest::SetUp();
-    if (IsSkipped()) return;
-    ASSERT_TRUE(Start());
-    ClearSites();
-  }
-};
+using DomainCellsTest = test_support::EmptyStorePanelTest;
 
 TEST_F(DomainCellsTest, InvalidBytesAreReplacedOnlyOnScreen) {
   const std::string stored =

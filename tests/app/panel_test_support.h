@@ -112,6 +112,19 @@ inline void PanelTest::ClearSites() {
   MakeDirs(PanelLocalStorageRoot());
 }
 
+// A panel started without arguments on a store without sites (see
+// ClearSites). A fixture that adds to this set-up returns from its own
+// when IsSkipped() or HasFatalFailure().
+class EmptyStorePanelTest : public PanelTest {
+ protected:
+  void SetUp() override {
+    PanelTest::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_TRUE(Start());
+    ClearSites();
+  }
+};
+
 }  // namespace test_support
 
 #endif  // ZINTAR_TESTS_APP_PANEL_TEST_SUPPORT_H_

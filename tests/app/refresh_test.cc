@@ -12,22 +12,13 @@
 #include "tests/app/panel_test_support.h"
 #include "tests/support/temp_dir.h"
 
-using test_support::PanelTest;
-
 namespace {
 
 const SASM::SimpleString& Master() { return SASM::SettingsManager::MasterDomain(); }
 
-class RefreshTest : public PanelTest {
+// Every test starts from a store without sites.
+class RefreshTest : public test_support::EmptyStorePanelTest {
  protected:
-  void SetUp() override {
-    PanelTest::SetUp();
-    if (IsSkipped()) return;
-    ASSERT_TRUE(Start());
-    // Every test starts from a store without sites.
-    ClearSites();
-  }
-
   void AddSite(const char* domain) {
     ASSERT_TRUE(context_->settings_manager->AddDomainWithDefaultSettings(domain));
   }

@@ -30,7 +30,6 @@
 using test_support::Bytes;
 using test_support::ModalAnswer;
 using test_support::PanelHome;
-using test_support::PanelTest;
 using test_support::PathExists;
 
 namespace {
@@ -64,13 +63,11 @@ GtkMessageDialog* FindMessage() {
   return found;
 }
 
-class DeleteAllTest : public PanelTest {
+class DeleteAllTest : public test_support::EmptyStorePanelTest {
  protected:
   void SetUp() override {
-    PanelTest::SetUp();
-    if (IsSkipped()) return;
-    ASSERT_TRUE(Start());
-    ClearSites();
+    EmptyStorePanelTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     for (const char* site : kSites) {
       ASSERT_TRUE(context_->settings_manager->AddDomainWithDefaultSettings(site));
       test_support::MakeDirs(test_support::PanelLocalStorageRoot() + "/" + site);
