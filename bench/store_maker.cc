@@ -155,7 +155,7 @@ Bytes SiteFile(const std::string& domain, uint64_t bits) {
   Boolean(entries, "allow", allow);
   if ((bits >> 12) % 20 == 0) {
     Number(entries, "lastUsedTime", 1.7e9 + static_cast<double>((bits >> 20) % 100000000));
-    String(entries, "playerBuild", "32.0.0.465");
+    String(entries, "playerBuild", "1.4.2.310");
     Boolean(entries, "hardwareDecoding", (bits >> 40) & 1);
   }
   return SettingsFile(domain + "/settings", entries);
@@ -165,8 +165,8 @@ Bytes SiteFile(const std::string& domain, uint64_t bits) {
 // objects below the path of the movie that wrote them.
 bool WriteLocalStorage(const std::string& root, const std::string& domain, uint64_t bits) {
   static const char kFiller[8192] = {};
-  static const char* const kMovies[] = {"player/main.swf", "embed/widget.swf", "app/loader.swf",
-                                        "media/v2/clip.swf"};
+  static const char* const kMovies[] = {"player/main.webm", "embed/widget.mp4", "app/loader.webm",
+                                        "media/v2/clip.mp4"};
   static const char* const kObjects[] = {"prefs.sol", "state.sol", "volume.sol", "history.sol"};
   const int movies = 1 + static_cast<int>((bits >> 8) % 2);
   for (int m = 0; m < movies; ++m) {
@@ -247,7 +247,7 @@ bool MakeStore(const std::string& home, int sites) {
   Boolean(entries, "allowThirdPartyLSOAccess", true);
   NameList(entries, "domains", domains);
   NameList(entries, "trustedPaths",
-           {home + "/Videos/lectures", home + "/Documents/slides/intro.swf", "/srv/media/kiosk"});
+           {home + "/Videos/lectures", home + "/Documents/slides/intro.mp4", "/srv/media/kiosk"});
   Number(entries, "defaultklimit", 100.0);
   return WriteFile(system + "/settings.sol", SettingsFile("settings", entries));
 }
