@@ -100,7 +100,8 @@ extern "C" {
 
 G_MODULE_EXPORT void on_compat_settings_button_clicked(GtkButton* /*button*/,
                                                        _GnomeVZCapplet* context) {
-  finish_store_change(context);
+  // Opening the editor changes nothing: it only shows the stored list.
+  refresh_page(context, -1);
   GtkWidget* dialog = get_widget(context->builder, "compat_settings_dialog");
   if (dialog != nullptr) gtk_widget_show(dialog);
 }
