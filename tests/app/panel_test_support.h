@@ -26,6 +26,20 @@ inline void RunPendingEvents() {
   while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
 }
 
+// The message windows (failures, the address of a page that could not be
+// opened) shown now, in the order the toolkit lists its windows.
+inline std::vector<GtkMessageDialog*> VisibleMessages() {
+  std::vector<GtkMessageDialog*> messages;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* entry = toplevels; entry != nullptr; entry = entry->next) {
+    if (GTK_IS_MESSAGE_DIALOG(entry->data) && gtk_widget_get_visible(GTK_WIDGET(entry->data))) {
+      messages.push_back(GTK_MESSAGE_DIALOG(entry->data));
+    }
+  }
+  g_list_free(toplevels);
+  return messages;
+}
+
 // A panel started as the program starts, with `arguments` after the
 // program name; its main dialog is destroyed with the fixture.
 class PanelTest : public testing::Test {

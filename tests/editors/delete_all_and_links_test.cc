@@ -52,15 +52,8 @@ bool Contains(const Bytes& haystack, const Bytes& needle) {
 
 // The visible failure message, or null.
 GtkMessageDialog* FindMessage() {
-  GList* toplevels = gtk_window_list_toplevels();
-  GtkMessageDialog* found = nullptr;
-  for (GList* entry = toplevels; entry != nullptr; entry = entry->next) {
-    if (GTK_IS_MESSAGE_DIALOG(entry->data) && gtk_widget_get_visible(GTK_WIDGET(entry->data))) {
-      found = GTK_MESSAGE_DIALOG(entry->data);
-    }
-  }
-  g_list_free(toplevels);
-  return found;
+  const std::vector<GtkMessageDialog*> messages = test_support::VisibleMessages();
+  return messages.empty() ? nullptr : messages.back();
 }
 
 class DeleteAllTest : public test_support::EmptyStorePanelTest {

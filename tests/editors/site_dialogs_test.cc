@@ -130,20 +130,7 @@ class SiteDialogsTest : public EditorTest {
     EXPECT_EQ(selection_end_, static_cast<gint>(g_utf8_strlen(text.c_str(), -1)));
     EXPECT_EQ(Reason(), Text(reason_id));
     EXPECT_FALSE(Text(reason_id).empty());
-    EXPECT_EQ(OtherMessages(), 0) << "the dialog itself tells why";
-  }
-
-  // Visible message windows besides the panel's own dialogs.
-  int OtherMessages() {
-    int count = 0;
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* it = windows; it != nullptr; it = it->next) {
-      if (GTK_IS_MESSAGE_DIALOG(it->data) && gtk_widget_get_visible(GTK_WIDGET(it->data))) {
-        ++count;
-      }
-    }
-    g_list_free(windows);
-    return count;
+    EXPECT_EQ(VisibleMessages().size(), 0u) << "the dialog itself tells why";
   }
 
   // The entry's selection right after the last ClickAdd.

@@ -28,15 +28,11 @@ constexpr int kStoragePage = 0;
 // messages are closed.
 std::vector<std::string> TakeMessageTitles() {
   std::vector<std::string> titles;
-  GList* toplevels = gtk_window_list_toplevels();
-  for (GList* entry = toplevels; entry != nullptr; entry = entry->next) {
-    if (GTK_IS_MESSAGE_DIALOG(entry->data) && gtk_widget_get_visible(GTK_WIDGET(entry->data))) {
-      const char* text = gtk_window_get_title(GTK_WINDOW(entry->data));
-      titles.push_back(text != nullptr ? text : "");
-      gtk_widget_destroy(GTK_WIDGET(entry->data));
-    }
+  for (GtkMessageDialog* message : VisibleMessages()) {
+    const char* text = gtk_window_get_title(GTK_WINDOW(message));
+    titles.push_back(text != nullptr ? text : "");
+    gtk_widget_destroy(GTK_WIDGET(message));
   }
-  g_list_free(toplevels);
   return titles;
 }
 
