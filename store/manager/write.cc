@@ -293,26 +293,21 @@ void SettingsManager::MergeFreshSettings(const SimpleString& domain, ChangedKeys
                                          SettingsMap* fresh) {
   const SettingsMap* current = EnsureSettingsAreLoadedForDomain(domain);
   bool registry_changed = changed.keys == nullptr;
-  if (changed.keys != nullptr) {
-    for (uint32_t i = 0; i < changed.count; ++i) {
-      const SimpleString& key = *changed.keys[i];
-      if (const SettingDataItem* item = FindItem(current, key.mString)) fresh->insert(key, *item);
-      if (strcmp(key.mString, kDomainsKey) == 0) registry_changed = true;
-    }
-  } else {
-    for (auto it = current->begin(); it != current->end(); ++it) {
-      if (fresh->find(it->mKey) == fresh->end()) fresh->insert(it->mKey, it->mValue);
-    }
+  for (uint32_t i = 0; i < changed.count; ++i) {
+    if (strcmp(changed.keys[i]->mString, kDomainsKey) == 0) registry_changed = true;
   }
   // The registry: sites the player registered meanwhile stay; those the
-  // panel added or removed since the last write are added or removed.
+  // panel added or removed since the last write are added or removed. The
+  // player's list is taken before the changed keys replace it below.
+  SDIVector merged;
+  bool registry_merged = false;
   if (IsMasterDomain(domain) && registry_changed) {
     const std::vector<std::string> our_names = NamesOf(FindItem(current, kDomainsKey));
     const NameSet ours(our_names.begin(), our_names.end());
     const NameSet synced(mSyncedRegistry.begin(), mSyncedRegistry.end());
     const SettingDataItem* theirs_item = FindItem(fresh, kDomainsKey);
     if (theirs_item != nullptr && theirs_item->mType == kSettingsDataTypeArray) {
-      SDIVector merged;
+      registry_merged = true;
       const SDIVector* theirs = theirs_item->mData.array;
       NameSet kept;
       for (uint32_t i = 0; i < theirs->mCount; ++i) {
@@ -335,9 +330,21 @@ void SettingsManager::MergeFreshSettings(const SimpleString& domain, ChangedKeys
           }
         }
       }
-      const SettingDataItem registry(kDomainsKey, kSettingsDataTypeArray, &merged);
-      fresh->insert(kDomainsKey, registry);
     }
+  }
+  if (changed.keys != nullptr) {
+    for (uint32_t i = 0; i < changed.count; ++i) {
+      const SimpleString& key = *changed.keys[i];
+      if (const SettingDataItem* item = FindItem(current, key.mString)) fresh->insert(key, *item);
+    }
+  } else {
+    for (auto it = current->begin(); it != current->end(); ++it) {
+      if (fresh->find(it->mKey) == fresh->end()) fresh->insert(it->mKey, it->mValue);
+    }
+  }
+  if (registry_merged) {
+    const SettingDataItem registry(kDomainsKey, kSettingsDataTypeArray, &merged);
+    fresh->insert(kDomainsKey, registry);
   }
   ReplaceCachedSettings(domain, fresh);
 }

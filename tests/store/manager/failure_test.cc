@@ -291,6 +291,42 @@ TEST(FailureTest, ThePlayersChangesSurviveThePanelsWrites) {
   EXPECT_EQ(store.manager().GetSetting("defaultklimit", Master())->mData.number, 10.0);
 }
 
+// The same when the panel's next write of the master is one of the
+// registry itself: the player's list is merged, not replaced by the panel's.
+TEST(FailureTest, ThePlayersRegistrationSurvivesTheNextRegistryWrite) {
+  const struct {
+    const char* what;
+    bool add;
+    std::vector<std::string> registry;
+  } cases[] = {
+      {"the user adds d.test", true, {"a.test", "b.test", "c.test", "d.test"}},
+      {"the user removes a.test", false, {"b.test", "c.test"}},
+  };
+  for (const auto& change : cases) {
+    SCOPED_TRACE(change.what);
+    TempStore store;
+    WriteStoreWithOneSite(store);
+    MakeDirs(store.SiteDirectory("b.test"));
+    WriteFile(store.SiteFile("b.test"), NewSiteFile("b.test"));
+    WriteFile(store.MasterFile(), FirstRunMasterFile({"a.test", "b.test"}));
+    SettingsManager& manager = store.manager();
+    // The player registers c.test a moment later (see above for why).
+    usleep(20 * 1000);
+    MakeDirs(store.SiteDirectory("c.test"));
+    WriteFile(store.SiteFile("c.test"), NewSiteFile("c.test"));
+    WriteFile(store.MasterFile(), ReloadedMasterFile({"a.test", "b.test", "c.test"}));
+
+    if (change.add) {
+      ASSERT_TRUE(manager.AddDomainWithDefaultSettings("d.test"));
+    } else {
+      ASSERT_TRUE(manager.RemoveDomainInformation("a.test", true, true));
+    }
+    EXPECT_EQ(DomainNames(manager), change.registry);
+    store.Close();
+    EXPECT_EQ(DomainNames(store.manager()), change.registry);
+  }
+}
+
 TEST(FailureTest, AFailedWriteLeavesMemoryAsTheStoreHoldsIt) {
   TempStore store;
   SettingsManager& manager = store.manager();
