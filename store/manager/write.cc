@@ -338,8 +338,14 @@ void SettingsManager::MergeFreshSettings(const SimpleString& domain, ChangedKeys
       if (const SettingDataItem* item = FindItem(current, key.mString)) fresh->insert(key, *item);
     }
   } else {
+    // Inserted oldest first, so that the keys of one bucket keep among
+    // themselves the order they have in memory, newest first.
+    std::vector<const SettingsMap::Node*> missing;
     for (auto it = current->begin(); it != current->end(); ++it) {
-      if (fresh->find(it->mKey) == fresh->end()) fresh->insert(it->mKey, it->mValue);
+      if (fresh->find(it->mKey) == fresh->end()) missing.push_back(&*it);
+    }
+    for (auto node = missing.rbegin(); node != missing.rend(); ++node) {
+      fresh->insert((*node)->mKey, (*node)->mValue);
     }
   }
   if (registry_merged) {

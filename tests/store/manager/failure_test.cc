@@ -327,6 +327,21 @@ TEST(FailureTest, ThePlayersRegistrationSurvivesTheNextRegistryWrite) {
   }
 }
 
+// A removed site that the player writes again and the user then adds: the
+// defaults go into the player's file in the order they are filled in, the
+// bytes those of a site registered with the player's limit.
+TEST(FailureTest, DefaultsFilledIntoThePlayersFileKeepTheirOrder) {
+  TempStore store;
+  SettingsManager& manager = store.manager();
+  ASSERT_TRUE(manager.AddDomainWithDefaultSettings("a.test"));
+  ASSERT_TRUE(manager.RemoveDomainInformation("a.test", true, true));
+  MakeDirs(store.SiteDirectory("a.test"));
+  WriteFile(store.SiteFile("a.test"),
+            SettingsFile("a.test/settings", {NumberEntry("klimit", 5.0)}));
+  ASSERT_TRUE(manager.AddDomainWithDefaultSettings("a.test"));
+  EXPECT_EQ(ReadFile(store.SiteFile("a.test")), NewSiteFile("a.test", 5.0));
+}
+
 TEST(FailureTest, AFailedWriteLeavesMemoryAsTheStoreHoldsIt) {
   TempStore store;
   SettingsManager& manager = store.manager();
