@@ -86,6 +86,15 @@ bool SettingsManager::RemoveAllSettingsAndOrLocalStorage(bool remove_settings,
       settings_removed =
           mFileManager->RemoveFileAtPath(Join(system_directory, name->mString)) && settings_removed;
     }
+    // Every site is forgotten, as one removed alone is: added again, it
+    // starts from its defaults.
+    for (auto it = mDomainSettings.begin(); it != mDomainSettings.end(); ++it) {
+      if (IsMasterDomain(it->mKey)) continue;
+      // Pointers into the old map may still be held: it is kept, not freed.
+      mRetiredSettings.push_back(it->mValue);
+      it->mValue = new SettingsMap;
+      FileStateOf(it->mKey).identity = FileIdentity();
+    }
     const SDIVector empty;
     const SettingDataItem registry(kDomainsKey, kSettingsDataTypeArray, &empty);
     settings_removed = SetSetting(&registry, kDomainsKey, MasterDomain()) && settings_removed;

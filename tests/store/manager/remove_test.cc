@@ -100,6 +100,17 @@ TEST_F(RemoveTest, ARemovedSiteIsForgottenAndAddedAgainWithDefaults) {
   EXPECT_EQ(DomainNames(manager()), (std::vector<std::string>{"b.test", "a.test"}));
 }
 
+TEST_F(RemoveTest, RemovingEverythingForgetsEverySite) {
+  const auto limit = Number("klimit", 5.0);
+  ASSERT_TRUE(manager().SetSetting(&limit, "klimit", "a.test"));
+  ASSERT_TRUE(manager().RemoveAllSettingsAndOrLocalStorage(true, true));
+  EXPECT_EQ(manager().GetSetting("klimit", "a.test"), nullptr);
+  EXPECT_FALSE(PathExists(store.SiteDirectory("a.test")));
+  ASSERT_TRUE(manager().AddDomainWithDefaultSettings("a.test"));
+  EXPECT_EQ(ReadFile(store.SiteFile("a.test")), NewSiteFile("a.test"));
+  EXPECT_EQ(DomainNames(manager()), std::vector<std::string>{"a.test"});
+}
+
 TEST_F(RemoveTest, AssetCacheGoesWithEverythingInIt) {
   EXPECT_TRUE(manager().RemoveAssetCache());
   MakeDirs(store.AssetCache() + "/part");
