@@ -51,9 +51,10 @@ void StorageRows(SASM::SettingsManager* manager) {
   const SASM::SDIVector* domains = manager->GetDomains();
   for (uint32_t i = 0; domains != nullptr && i < domains->mCount; ++i) {
     StorageSetting storage("klimit", DomainAt(domains, i));
+    // As the refresh does: one walk gives the number and the text.
     char text[80];
     const double used = storage.spaceUsed();
-    storage.formatSpaceUsed(text, sizeof text);
+    StorageSetting::formatSpaceUsed(used, text, sizeof text);
     benchmark::DoNotOptimize(used);
     benchmark::DoNotOptimize(storage.getPermissionState());
   }
