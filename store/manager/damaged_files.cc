@@ -66,9 +66,13 @@ void SettingsManager::SetAsideDamagedFile(const SimpleString& path) {
   }
   fprintf(stderr, "SMSettingsManager: Unreadable settings file kept as %s\n", aside.c_str());
 
-  const std::vector<std::string> kept = NamesStartingWith(folder, file_name + kAsideMark);
-  for (size_t i = 0; i + kKeptAside < kept.size(); ++i) {
-    unlink((folder + "/" + kept[i]).c_str());
+  // The one just made stays, even when its date sorts before the others'
+  // (a clock that was set back).
+  const std::string made = aside.substr(slash + 1);
+  std::vector<std::string> others = NamesStartingWith(folder, file_name + kAsideMark);
+  others.erase(std::remove(others.begin(), others.end(), made), others.end());
+  for (size_t i = 0; i + kKeptAside < others.size() + 1; ++i) {
+    unlink((folder + "/" + others[i]).c_str());
   }
 }
 

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -118,21 +120,48 @@ TEST(FailureTest, MasterThatCannotBeOpenedIsKeptAsideNotWrittenOver) {
   EXPECT_EQ(ReadFile(store.MasterFile()), FirstRunMasterFile());
 }
 
+// The newest few stay, the one just set aside always among them, also when
+// the clock was set back since the others were.
 TEST(FailureTest, OnlyTheNewestFewSetAsideFilesStay) {
-  TempStore store;
-  MakeDirs(store.SystemDirectory());
-  for (const char* stamp : {"20200101T000000Z", "20210101T000000Z", "20220101T000000Z"}) {
-    WriteFile(store.MasterFile() + ".damaged-" + stamp, std::string("old"));
+  const struct {
+    const char* what;
+    std::vector<std::string> earlier;
+    std::vector<std::string> staying;  // of the earlier ones
+  } cases[] = {
+      {"earlier dates",
+       {"20200101T000000Z", "20210101T000000Z", "20220101T000000Z"},
+       {"20210101T000000Z", "20220101T000000Z"}},
+      {"later dates",
+       {"20970101T000000Z", "20980101T000000Z", "20990101T000000Z"},
+       {"20980101T000000Z", "20990101T000000Z"}},
+  };
+  for (const auto& clock : cases) {
+    SCOPED_TRACE(clock.what);
+    TempStore store;
+    MakeDirs(store.SystemDirectory());
+    for (const std::string& stamp : clock.earlier) {
+      WriteFile(store.MasterFile() + ".damaged-" + stamp, std::string("old"));
+    }
+    WriteFile(store.MasterFile(), std::string("damaged"));
+    testing::internal::CaptureStderr();
+    store.manager();
+    testing::internal::GetCapturedStderr();
+    std::vector<std::string> staying;
+    std::vector<std::string> made;
+    for (const std::string& name : SetAsideFiles(store.SystemDirectory())) {
+      const std::string stamp = name.substr(strlen("settings.sol.damaged-"));
+      bool earlier = false;
+      for (const std::string& old : clock.earlier) earlier = earlier || old == stamp;
+      (earlier ? staying : made).push_back(name);
+    }
+    std::vector<std::string> expected;
+    for (const std::string& stamp : clock.staying)
+      expected.push_back("settings.sol.damaged-" + stamp);
+    EXPECT_EQ(staying, expected);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(ReadFile(store.SystemDirectory() + "/" + made[0]),
+              Bytes({'d', 'a', 'm', 'a', 'g', 'e', 'd'}));
   }
-  WriteFile(store.MasterFile(), std::string("damaged"));
-  testing::internal::CaptureStderr();
-  store.manager();
-  testing::internal::GetCapturedStderr();
-  const std::vector<std::string> aside = SetAsideFiles(store.SystemDirectory());
-  ASSERT_EQ(aside.size(), 3u);
-  EXPECT_EQ(aside[0], "settings.sol.damaged-20210101T000000Z");
-  EXPECT_EQ(ReadFile(store.SystemDirectory() + "/" + aside[2]),
-            Bytes({'d', 'a', 'm', 'a', 'g', 'e', 'd'}));
 }
 
 // The player rewrites the master while the panel starts: it removes the
