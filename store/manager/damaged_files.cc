@@ -38,7 +38,7 @@ std::vector<std::string> NamesStartingWith(const std::string& folder, const std:
 
 }  // namespace
 
-void SettingsManager::SetAsideDamagedFile(const SimpleString& path) {
+bool SettingsManager::SetAsideDamagedFile(const SimpleString& path) {
   const std::string original = path.mString;
   const size_t slash = original.rfind('/');
   const std::string folder = original.substr(0, slash);
@@ -59,10 +59,10 @@ void SettingsManager::SetAsideDamagedFile(const SimpleString& path) {
     aside = base + "-" + std::to_string(attempt);
   }
   if (result != 0) {
-    if (errno == ENOENT) return;  // gone meanwhile: nothing to keep
+    if (errno == ENOENT) return true;  // gone meanwhile: nothing to keep
     fprintf(stderr, "SMSettingsManager: Unable to set aside the unreadable file %s: %s\n",
             original.c_str(), strerror(errno));
-    return;
+    return false;
   }
   fprintf(stderr, "SMSettingsManager: Unreadable settings file kept as %s\n", aside.c_str());
 
@@ -74,6 +74,7 @@ void SettingsManager::SetAsideDamagedFile(const SimpleString& path) {
   for (size_t i = 0; i + kKeptAside < others.size() + 1; ++i) {
     unlink((folder + "/" + others[i]).c_str());
   }
+  return true;
 }
 
 }  // namespace SASM

@@ -126,8 +126,13 @@ bool SettingsManager::LoadMasterSettingsFromDisk() {
   SettingsMap* settings = file.settings;
   const bool first_run = settings == nullptr;
   if (first_run) settings = new SettingsMap;
-  // The defaults will be written over it: its bytes go aside first.
-  if (file.damaged) SetAsideDamagedFile(path);
+  // The defaults will be written over it: its bytes go aside first. Then
+  // nothing is under the name; a file that could not be set aside shows
+  // as changed to the writes, which refuse to replace it.
+  if (file.damaged) {
+    SetAsideDamagedFile(path);
+    file.identity = FileIdentity();
+  }
 
   for (auto it = mDomainSettings.begin(); it != mDomainSettings.end(); ++it) {
     mRetiredSettings.push_back(it->mValue);
@@ -244,7 +249,10 @@ SettingsMap* SettingsManager::EnsureSettingsAreLoadedForDomain(const SimpleStrin
     mDomainSettings.insert(domain, file.settings);
     return file.settings;
   }
-  if (file.damaged) SetAsideDamagedFile(path);
+  if (file.damaged) {
+    SetAsideDamagedFile(path);
+    FileStateOf(domain).identity = FileIdentity();
+  }
   auto* settings = new SettingsMap;
   mDomainSettings.insert(domain, settings);
   // Leaves an empty file behind (or replaces an unreadable one); the domain

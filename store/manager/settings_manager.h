@@ -170,7 +170,8 @@ class SettingsManager {
   LoadedFile ReadSettingsFile(const SimpleString& path, bool expected);
   // Renames a damaged or unreadable settings file aside in its folder,
   // keeping the newest few set aside there, and says so on standard error.
-  static void SetAsideDamagedFile(const SimpleString& path);
+  // False when the file is still there: then nothing may be written over it.
+  static bool SetAsideDamagedFile(const SimpleString& path);
   // Puts `settings` in the cache for `domain`, keeping the map it replaces.
   void ReplaceCachedSettings(const SimpleString& domain, SettingsMap* settings);
   // The keys a write is for: `count` keys being set, or none (`keys` null)

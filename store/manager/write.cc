@@ -247,8 +247,10 @@ bool SettingsManager::WriteDomain(const SimpleString& domain, ChangedKeys change
       LoadedFile fresh = ReadSettingsFile(path, false);
       if (fresh.settings != nullptr) {
         MergeFreshSettings(domain, changed, fresh.settings);
-      } else if (fresh.damaged) {
-        SetAsideDamagedFile(path);
+      } else if (fresh.damaged && !SetAsideDamagedFile(path)) {
+        // Nothing is written over a file that could not be kept.
+        close(folder);
+        return false;
       }
       on_disk = fresh.identity;
     }

@@ -164,6 +164,42 @@ TEST(FailureTest, OnlyTheNewestFewSetAsideFilesStay) {
   }
 }
 
+// When no name is free to set the file aside under, it stays as it is: not
+// written over at start, and a change then fails rather than replace it.
+TEST(FailureTest, AFileThatCannotBeSetAsideIsNotWrittenOver) {
+  TempStore store;
+  MakeDirs(store.SystemDirectory());
+  WriteFile(store.MasterFile(), std::string("damaged"));
+  // Every name a set-aside may take in the next few seconds.
+  const time_t now = time(nullptr);
+  for (time_t second = now; second < now + 5; ++second) {
+    char stamp[32];
+    struct tm utc;
+    gmtime_r(&second, &utc);
+    strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+    const std::string base = store.MasterFile() + ".damaged-" + stamp;
+    WriteFile(base, std::string("old"));
+    for (int attempt = 1; attempt < 20; ++attempt) {
+      WriteFile(base + "-" + std::to_string(attempt), std::string("old"));
+    }
+  }
+  testing::internal::CaptureStderr();
+  SettingsManager& manager = store.manager();
+  const std::string diagnostics = testing::internal::GetCapturedStderr();
+  EXPECT_NE(diagnostics.find("SMSettingsManager: Unable to set aside the unreadable file " +
+                             store.MasterFile() + ": File exists\n"),
+            std::string::npos);
+  EXPECT_EQ(ReadFile(store.MasterFile()), Bytes({'d', 'a', 'm', 'a', 'g', 'e', 'd'}));
+  // The panel goes on with the defaults in memory.
+  ASSERT_NE(manager.GetDomains(), nullptr);
+  const auto limit = Number("defaultklimit", 1.0);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(manager.SetSetting(&limit, "defaultklimit", Master()));
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(manager.TakeWriteFailure());
+  EXPECT_EQ(ReadFile(store.MasterFile()), Bytes({'d', 'a', 'm', 'a', 'g', 'e', 'd'}));
+}
+
 // The player rewrites the master while the panel starts: it removes the
 // file, or has written only part of it, and completes it a moment later.
 TEST(FailureTest, ARewriteInProgressIsWaitedFor) {
