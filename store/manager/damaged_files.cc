@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -36,6 +37,21 @@ std::vector<std::string> NamesStartingWith(const std::string& folder, const std:
   return names;
 }
 
+// Renames `from` to `to` unless `to` exists. Where the file system cannot
+// promise that (NFS answers EINVAL to RENAME_NOREPLACE), a name seen free
+// is taken with a plain rename: only this program makes such names.
+int RenameWithoutReplacing(const char* from, const char* to) {
+  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL) return -1;
+  struct stat status;
+  if (lstat(to, &status) == 0) {
+    errno = EEXIST;
+    return -1;
+  }
+  if (errno != ENOENT) return -1;
+  return rename(from, to);
+}
+
 }  // namespace
 
 bool SettingsManager::SetAsideDamagedFile(const SimpleString& path) {
@@ -54,7 +70,7 @@ bool SettingsManager::SetAsideDamagedFile(const SimpleString& path) {
   int result = -1;
   for (int attempt = 1; attempt <= 20; ++attempt) {
     // Never over an earlier one set aside in the same second.
-    result = renameat2(AT_FDCWD, original.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE);
+    result = RenameWithoutReplacing(original.c_str(), aside.c_str());
     if (result == 0 || errno != EEXIST) break;
     aside = base + "-" + std::to_string(attempt);
   }

@@ -4,15 +4,21 @@
 // storage. In every case the settings on disk must survive.
 #include <fcntl.h>
 #include <ftw.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -198,6 +204,52 @@ TEST(FailureTest, AFileThatCannotBeSetAsideIsNotWrittenOver) {
   testing::internal::GetCapturedStderr();
   EXPECT_TRUE(manager.TakeWriteFailure());
   EXPECT_EQ(ReadFile(store.MasterFile()), Bytes({'d', 'a', 'm', 'a', 'g', 'e', 'd'}));
+}
+
+// Makes renameat2 with flags fail with EINVAL in this process from now on,
+// as on file systems that cannot rename without replacing (NFS). False
+// when the filter cannot be installed.
+bool RefuseRenamesWithoutReplacing() {
+#if defined(__x86_64__)
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[4])),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
+  };
+  const sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]),
+                              filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+#else
+  return false;
+#endif
+}
+
+// A file system that cannot rename without replacing still gets the
+// damaged file set aside, under a free name.
+TEST(FailureTest, ADamagedFileIsSetAsideWhereRenamesMayReplace) {
+  TempStore store;
+  MakeDirs(store.SystemDirectory());
+  WriteFile(store.MasterFile(), std::string("damaged"));
+  const ChildOutcome outcome = RunInChild([&store] {
+    if (!RefuseRenamesWithoutReplacing()) return 77;
+    store.manager();
+    return 0;
+  });
+  if (outcome.exit_code == 77) GTEST_SKIP() << "no system call filter here";
+  EXPECT_EQ(outcome.exit_code, 0);
+  const std::vector<std::string> aside = SetAsideFiles(store.SystemDirectory());
+  ASSERT_EQ(aside.size(), 1u) << outcome.error_text;
+  EXPECT_EQ(ReadFile(store.SystemDirectory() + "/" + aside[0]),
+            Bytes({'d', 'a', 'm', 'a', 'g', 'e', 'd'}));
+  EXPECT_EQ(ReadFile(store.MasterFile()), FirstRunMasterFile());
 }
 
 // The player rewrites the master while the panel starts: it removes the
