@@ -48,9 +48,10 @@ uint64_t SizeBelowByPath(const std::string& path) {
   uint64_t size = 0;
   const SimpleString root(path.c_str());
   WalkTree(root, [&size](FTSENT* entry) {
-    // Every entry once: directories before their contents, never after.
+    // Every entry once: directories before their contents, never after,
+    // and one that cannot be read not again when the walk says so.
     if (entry->fts_level > FTS_ROOTLEVEL && entry->fts_info != FTS_DP &&
-        entry->fts_info != FTS_NS && entry->fts_info != FTS_ERR) {
+        entry->fts_info != FTS_DNR && entry->fts_info != FTS_NS && entry->fts_info != FTS_ERR) {
       size += static_cast<uint64_t>(entry->fts_statp->st_size);
     }
   });

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -122,6 +123,40 @@ TEST(RemovalFailureTest, RemovesAllElseAndReportsTheFailedEntryOnce) {
     if (PathExists(tree)) left = PathsBelow(dir.path(), "tree");
     std::sort(left.begin(), left.end());
     EXPECT_EQ(removal.left, left);
+  }
+}
+
+// A folder that cannot be read counts its own size, once, whether it lies
+// near the top of the tree or deeper than the folders sizing holds open.
+TEST(SizingTest, AFolderThatCannotBeReadCountsItsOwnSizeOnce) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  for (int depth : {2, 40}) {
+    SCOPED_TRACE(depth);
+    TempDir dir;
+    std::string path = dir.Path("tree");
+    for (int level = 0; level < depth; ++level) path += "/d";
+    const std::string closed = path + "/closed";
+    MakeDirs(closed);
+    WriteFile(closed + "/data", "0123456789");
+    uint64_t expected = 0;
+    for (std::string folder = closed; folder.size() >= dir.Path("tree").size();
+         folder.resize(folder.rfind('/'))) {
+      struct stat status;
+      ASSERT_EQ(0, lstat(folder.c_str(), &status));
+      expected += static_cast<uint64_t>(status.st_size);
+    }
+    ASSERT_EQ(0, nftw(dir.path().c_str(), GiveToNobody, 16, FTW_PHYS));
+    ASSERT_EQ(0, chmod(closed.c_str(), 0));
+    const std::string tree = dir.Path("tree");
+    const ChildOutcome outcome = RunInChild([&tree] {
+      if (!BecomeUser(kNobody)) return 2;
+      LinuxFileManager file_manager;
+      fprintf(stderr, "%llu",
+              static_cast<unsigned long long>(file_manager.SizeOfFileAtPath(tree.c_str())));
+      return 0;
+    });
+    EXPECT_EQ(0, outcome.exit_code);
+    EXPECT_EQ(std::to_string(expected), outcome.error_text);
   }
 }
 
