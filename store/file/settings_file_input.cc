@@ -69,11 +69,14 @@ SettingsFileBytes ReadSettingsFileBytes(const char* path) {
         if (static_cast<int64_t>(total) > kSettingsFileSizeCap) break;
         file.bytes.resize(total + kReadPiece);
       }
-      const ssize_t got = read(fd, file.bytes.data() + total, file.bytes.size() - total);
+      const size_t wanted = file.bytes.size() - total;
+      const ssize_t got = read(fd, file.bytes.data() + total, wanted);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) failed = true;
       if (got <= 0) break;
       total += static_cast<size_t>(got);
+      // A regular file reads short only at its end: no read more to see it.
+      if (static_cast<size_t>(got) < wanted) break;
     }
     if (failed) {
       fputs("SMSettingsManager: Pathological error when reading master settings.sol file.\n",
