@@ -1,7 +1,9 @@
 // The settings manager's removals: a site's local storage, a site with its
 // settings and registry entry, everything at once, the asset cache.
+#include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -26,6 +28,19 @@ bool IsLinkNotWalked(const SimpleString& path) {
           "SMSettingsManager: Local storage folder is a link, nothing removed through it: %s\n",
           path.mString);
   return true;
+}
+
+// False when `folder` is there but could not be listed: an empty
+// `listing` of it then hides whatever lies below. Says so in one line.
+bool WasListed(const SimpleString& folder, const SortableStringVector* listing) {
+  if (listing != nullptr && listing->mCount > 0) return true;
+  if (DIR* directory = opendir(folder.mString)) {
+    closedir(directory);
+    return true;
+  }
+  if (errno == ENOENT || errno == ENOTDIR) return true;
+  perror("RemoveFilesRecursively: open dir");
+  return false;
 }
 
 }  // namespace
@@ -112,6 +127,7 @@ bool SettingsManager::RemoveAllSettingsAndOrLocalStorage(bool remove_settings,
     if (IsLinkNotWalked(parent)) return false;
     std::unique_ptr<SortableStringVector> listing(
         mFileManager->CreateNewListOfDirectoryContents(parent));
+    storage_removed = WasListed(parent, listing.get());
     const uint32_t count = listing != nullptr ? listing->mCount : 0;
     for (uint32_t i = 0; i < count; ++i) {
       const auto* name = static_cast<const SimpleString*>(listing->mElements[i]);

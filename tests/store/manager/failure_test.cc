@@ -551,6 +551,28 @@ TEST(FailureTest, ARemovalThatLeavesAnUnreadableFolderFails) {
   EXPECT_TRUE(PathExists(store.SharedObjects() + "/root/a.test/closed/data.sol"));
 }
 
+// "#SharedObjects" itself cannot be listed: nothing below it is removed,
+// and delete all must say so.
+TEST(FailureTest, RemovingAllLocalStorageFailsWhenItCannotBeListed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  for (mode_t mode : {0000, 0300}) {
+    SCOPED_TRACE(mode);
+    TempStore store;
+    MakeDirs(store.SharedObjects() + "/root/a.test");
+    WriteFile(store.SharedObjects() + "/root/a.test/data.sol", std::string("x"));
+    SettingsManager& manager = store.manager();
+    ASSERT_EQ(0, nftw(store.dir().path().c_str(), GiveToNobody, 16, FTW_PHYS));
+    ASSERT_EQ(0, chmod(store.SharedObjects().c_str(), mode));
+    const ChildOutcome outcome = RunInChild([&manager] {
+      if (!BecomeUser(kNobody)) return 2;
+      return manager.RemoveAllSettingsAndOrLocalStorage(false, true) ? 1 : 0;
+    });
+    EXPECT_EQ(outcome.exit_code, 0);
+    EXPECT_EQ(outcome.error_text, "RemoveFilesRecursively: open dir: Permission denied\n");
+    EXPECT_TRUE(PathExists(store.SharedObjects() + "/root/a.test/data.sol"));
+  }
+}
+
 // Small ones: the mode of a replaced file, leftover new files, a registry
 // of another type.
 TEST(FailureTest, AReplacedFileKeepsItsMode) {
