@@ -244,7 +244,9 @@ bool SettingsManager::WriteDomain(const SimpleString& domain, ChangedKeys change
     FileIdentity on_disk;
     if (fstatat(folder, kSettingsFileName, &status, 0) == 0) on_disk = IdentityOf(status);
     if (!on_disk.SameFileAs(state.identity)) {
-      LoadedFile fresh = ReadSettingsFile(path, false);
+      // Gone since it was seen: the player may be rewriting it.
+      const bool vanished = !on_disk.present && state.identity.present;
+      LoadedFile fresh = ReadSettingsFile(path, vanished);
       if (fresh.settings != nullptr) {
         MergeFreshSettings(domain, changed, fresh.settings);
       } else if (fresh.damaged && !SetAsideDamagedFile(path)) {

@@ -296,32 +296,50 @@ TEST(FailureTest, ARewriteInProgressIsWaitedFor) {
   }
 }
 
-// The same for a site's file, met on the site's first access: the file is
-// missing from its folder for a moment.
+// The same for a site's file, missing from its folder for a moment: met
+// on the site's first access, or by a write of the loaded site, which then
+// applies its change to the player's new file.
 TEST(FailureTest, ASiteFileBeingRewrittenIsWaitedFor) {
-  TempStore store;
-  WriteStoreWithOneSite(store);
-  const Bytes site = NewSiteFile("a.test", 5.0);
-  SettingsManager& manager = store.manager();
-  ASSERT_EQ(0, unlink(store.SiteFile("a.test").c_str()));
-  fflush(nullptr);
-  const pid_t player = fork();
-  ASSERT_GE(player, 0);
-  if (player == 0) {
-    usleep(30 * 1000);
-    const std::string fresh = store.SiteFile("a.test") + ".player";
-    const int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const bool written =
-        fd >= 0 && write(fd, site.data(), site.size()) == static_cast<ssize_t>(site.size());
-    if (fd >= 0) close(fd);
-    _exit(written && rename(fresh.c_str(), store.SiteFile("a.test").c_str()) == 0 ? 0 : 1);
+  for (bool loaded : {false, true}) {
+    SCOPED_TRACE(loaded ? "a write of the loaded site" : "the first access");
+    TempStore store;
+    WriteStoreWithOneSite(store);
+    const Bytes site = NewSiteFile("a.test", 5.0);
+    SettingsManager& manager = store.manager();
+    if (loaded) {
+      ASSERT_NE(manager.GetSetting("klimit", "a.test"), nullptr);
+    }
+    ASSERT_EQ(0, unlink(store.SiteFile("a.test").c_str()));
+    fflush(nullptr);
+    const pid_t player = fork();
+    ASSERT_GE(player, 0);
+    if (player == 0) {
+      usleep(30 * 1000);
+      const std::string fresh = store.SiteFile("a.test") + ".player";
+      const int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const bool written =
+          fd >= 0 && write(fd, site.data(), site.size()) == static_cast<ssize_t>(site.size());
+      if (fd >= 0) close(fd);
+      _exit(written && rename(fresh.c_str(), store.SiteFile("a.test").c_str()) == 0 ? 0 : 1);
+    }
+    if (loaded) {
+      const auto always = Boolean("always", true);
+      EXPECT_TRUE(manager.SetSetting(&always, "always", "a.test"));
+    } else {
+      const SASM::SettingDataItem* limit = manager.GetSetting("klimit", "a.test");
+      ASSERT_NE(limit, nullptr);
+      EXPECT_EQ(limit->mData.number, 5.0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(player, &status, 0), player);
+    if (loaded) {
+      store.Close();
+      EXPECT_EQ(store.manager().GetSetting("klimit", "a.test")->mData.number, 5.0);
+      EXPECT_TRUE(store.manager().GetSetting("always", "a.test")->mData.boolean);
+    } else {
+      EXPECT_EQ(ReadFile(store.SiteFile("a.test")), site);
+    }
   }
-  const SASM::SettingDataItem* limit = manager.GetSetting("klimit", "a.test");
-  int status = 0;
-  ASSERT_EQ(waitpid(player, &status, 0), player);
-  ASSERT_NE(limit, nullptr);
-  EXPECT_EQ(limit->mData.number, 5.0);
-  EXPECT_EQ(ReadFile(store.SiteFile("a.test")), site);
 }
 
 // Files that are no settings files: refused at once with one line, kept.
