@@ -213,19 +213,21 @@ void SettingsManager::ReplaceCachedSettings(const SimpleString& domain, Settings
   found->mValue = settings;
 }
 
-std::vector<std::string> SettingsManager::RegistryNames() {
+std::vector<std::string> SettingsManager::NamesOf(const SettingDataItem* registry) {
   std::vector<std::string> names;
-  auto master = mDomainSettings.find(MasterDomain());
-  if (master == mDomainSettings.end()) return names;
-  auto registry = master->mValue->find(kDomainsKey);
-  if (registry == master->mValue->end() || registry->mValue.mType != kSettingsDataTypeArray) {
-    return names;
-  }
-  const SDIVector* domains = registry->mValue.mData.array;
-  for (uint32_t i = 0; i < domains->mCount; ++i) {
-    names.push_back(static_cast<const SettingDataItem*>(domains->mElements[i])->mName.mString);
+  if (registry == nullptr || registry->mType != kSettingsDataTypeArray) return names;
+  const SDIVector* elements = registry->mData.array;
+  for (uint32_t i = 0; i < elements->mCount; ++i) {
+    names.push_back(static_cast<const SettingDataItem*>(elements->mElements[i])->mName.mString);
   }
   return names;
+}
+
+std::vector<std::string> SettingsManager::RegistryNames() {
+  auto master = mDomainSettings.find(MasterDomain());
+  if (master == mDomainSettings.end()) return {};
+  auto registry = master->mValue->find(kDomainsKey);
+  return NamesOf(registry != master->mValue->end() ? &registry->mValue : nullptr);
 }
 
 SettingsMap* SettingsManager::EnsureSettingsAreLoadedForDomain(const SimpleString& domain) {

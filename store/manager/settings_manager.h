@@ -188,6 +188,9 @@ class SettingsManager {
   void MergeFreshSettings(const SimpleString& domain, ChangedKeys changed, SettingsMap* fresh);
   // The registry names as they stand in memory.
   std::vector<std::string> RegistryNames();
+  // The site names of a registry value; none when it is missing or not a
+  // list.
+  static std::vector<std::string> NamesOf(const SettingDataItem* registry);
 
   // Per domain's settings file, keyed by the domain: its identity when last
   // read or written, and whether its folder was swept of leftover new files

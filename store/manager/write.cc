@@ -132,16 +132,6 @@ const SettingDataItem* FindItem(const SettingsMap* settings, const char* key) {
   return found != settings->end() ? &found->mValue : nullptr;
 }
 
-std::vector<std::string> NamesOf(const SettingDataItem* registry) {
-  std::vector<std::string> names;
-  if (registry == nullptr || registry->mType != kSettingsDataTypeArray) return names;
-  const SDIVector* elements = registry->mData.array;
-  for (uint32_t i = 0; i < elements->mCount; ++i) {
-    names.push_back(static_cast<const SettingDataItem*>(elements->mElements[i])->mName.mString);
-  }
-  return names;
-}
-
 using NameSet = std::unordered_set<std::string>;
 
 bool Holds(const NameSet& names, const std::string& name) { return names.count(name) != 0; }
