@@ -237,14 +237,20 @@ bool SettingsManager::WriteDomain(const SimpleString& domain, ChangedKeys change
       // Gone since it was seen: the player may be rewriting it.
       const bool vanished = !on_disk.present && state.identity.present;
       LoadedFile fresh = ReadSettingsFile(path, vanished);
+      on_disk = fresh.identity;
       if (fresh.settings != nullptr) {
         MergeFreshSettings(domain, changed, fresh.settings);
-      } else if (fresh.damaged && !SetAsideDamagedFile(path)) {
+      } else if (fresh.damaged) {
         // Nothing is written over a file that could not be kept.
-        close(folder);
-        return false;
+        if (!SetAsideDamagedFile(path)) {
+          close(folder);
+          return false;
+        }
+        // Set aside, as at load: nothing is under the name now, and the
+        // new file is made as a new one, not with the mode of the damaged
+        // one (which may be why it could not be read).
+        on_disk = FileIdentity();
       }
-      on_disk = fresh.identity;
     }
     state.identity = on_disk;
 

@@ -604,6 +604,30 @@ TEST(FailureTest, AReplacedFileKeepsItsMode) {
   EXPECT_EQ(status.st_mode & 07777, 0600u);
 }
 
+// A damaged file that appears while the panel runs goes aside at the next
+// write, and what takes its place is a new file the player can read, not
+// one with the damaged file's mode.
+TEST(FailureTest, AFileSetAsideAtAWriteIsReplacedByAReadableOne) {
+  TempStore store;
+  WriteStoreWithOneSite(store);
+  SettingsManager& manager = store.manager();
+  ASSERT_NE(manager.GetSetting("klimit", "a.test"), nullptr);
+  const std::string damaged = "damaged";
+  WriteFile(store.SiteFile("a.test"), damaged);
+  ASSERT_EQ(0, chmod(store.SiteFile("a.test").c_str(), 0));
+  const auto limit = Number("klimit", 10.0);
+  ASSERT_TRUE(manager.SetSetting(&limit, "klimit", "a.test"));
+  const std::vector<std::string> aside = SetAsideFiles(store.SiteDirectory("a.test"));
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(ReadFile(store.SiteDirectory("a.test") + "/" + aside[0]),
+            Bytes(damaged.begin(), damaged.end()));
+  struct stat status;
+  ASSERT_EQ(0, stat(store.SiteFile("a.test").c_str(), &status));
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(status.st_mode & 07777, 0666u & ~mask);
+}
+
 TEST(FailureTest, OldLeftoverNewFilesGoWithTheNextWrite) {
   TempStore store;
   store.manager();
