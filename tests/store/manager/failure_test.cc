@@ -59,6 +59,14 @@ void WriteStoreWithOneSite(TempStore& store) {
   WriteFile(store.MasterFile(), FirstRunMasterFile({"a.test"}));
 }
 
+// The same with b.test registered too.
+void WriteStoreWithTwoSites(TempStore& store) {
+  WriteStoreWithOneSite(store);
+  MakeDirs(store.SiteDirectory("b.test"));
+  WriteFile(store.SiteFile("b.test"), NewSiteFile("b.test"));
+  WriteFile(store.MasterFile(), FirstRunMasterFile({"a.test", "b.test"}));
+}
+
 TEST(FailureTest, DeleteAllKeepsTheMasterWhenItsRewriteFails) {
   TempStore store;
   const auto limit = Number("defaultklimit", 1000.0);
@@ -387,10 +395,7 @@ TEST(FailureTest, MasterThatIsNoRegularFileOrTooLargeIsRefusedAndKept) {
 // keeps the player's changes.
 TEST(FailureTest, ThePlayersChangesSurviveThePanelsWrites) {
   TempStore store;
-  WriteStoreWithOneSite(store);
-  MakeDirs(store.SiteDirectory("b.test"));
-  WriteFile(store.SiteFile("b.test"), NewSiteFile("b.test"));
-  WriteFile(store.MasterFile(), FirstRunMasterFile({"a.test", "b.test"}));
+  WriteStoreWithTwoSites(store);
   SettingsManager& manager = store.manager();
   ASSERT_NE(manager.GetSetting("klimit", "b.test"), nullptr);
 
@@ -440,10 +445,7 @@ TEST(FailureTest, ThePlayersRegistrationSurvivesTheNextRegistryWrite) {
   for (const auto& change : cases) {
     SCOPED_TRACE(change.what);
     TempStore store;
-    WriteStoreWithOneSite(store);
-    MakeDirs(store.SiteDirectory("b.test"));
-    WriteFile(store.SiteFile("b.test"), NewSiteFile("b.test"));
-    WriteFile(store.MasterFile(), FirstRunMasterFile({"a.test", "b.test"}));
+    WriteStoreWithTwoSites(store);
     SettingsManager& manager = store.manager();
     // The player registers c.test a moment later (see above for why).
     usleep(20 * 1000);
