@@ -42,6 +42,14 @@ void PointerVector::removeElementAtIndex(unsigned int index) {
   --mCount;
 }
 
+void PointerVector::replaceElementAtIndex(unsigned int index, const void* element) {
+  if (index >= mCount) return;
+  // The copy first: `element` may be the very one being replaced.
+  void* copy = copyElement(element);
+  deleteElement(mElements[index]);
+  mElements[index] = copy;
+}
+
 void PointerVector::subclassDestructorDeleteElements() {
   for (uint32_t i = 0; i < mCount; ++i) deleteElement(mElements[i]);
 }

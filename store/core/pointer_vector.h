@@ -2,8 +2,8 @@
 //
 // PointerVector keeps the element pointers and grows by doubling from 10
 // slots; it never shrinks. The subclasses decide how an element is copied
-// in (`copyElement`) and released (`deleteElement`). Callers iterate by
-// reading `mCount` and `mElements` directly.
+// in (`copyElement`) and released (`deleteElement`). Callers iterate up to
+// `mCount` with the subclasses' typed accessors (`stringAt`, `itemAt`).
 #ifndef ZINTAR_STORE_CORE_POINTER_VECTOR_H_
 #define ZINTAR_STORE_CORE_POINTER_VECTOR_H_
 
@@ -34,6 +34,11 @@ class PointerVector {
   // of the rest. An index at or past `mCount` is ignored.
   void removeElementAtIndex(unsigned int index);
 
+  // Releases the element at `index` and puts a copy of the object
+  // `element` points at in its place. An index at or past `mCount` is
+  // ignored.
+  void replaceElementAtIndex(unsigned int index, const void* element);
+
   void** mElements;
   uint32_t mCount;
   uint32_t mCapacity;
@@ -55,6 +60,11 @@ class StringVector : public SMImplementation::PointerVector {
   StringVector() = default;
   ~StringVector() override;
 
+  // The element at `index`, below `mCount`.
+  const SimpleString* stringAt(uint32_t index) const {
+    return static_cast<const SimpleString*>(mElements[index]);
+  }
+
  protected:
   void deleteElement(void* element) override;
   void* copyElement(const void* element) override;
@@ -65,6 +75,14 @@ class SDIVector : public SMImplementation::PointerVector {
  public:
   SDIVector() = default;
   ~SDIVector() override;
+
+  // The element at `index`, below `mCount`.
+  const SettingDataItem* itemAt(uint32_t index) const {
+    return static_cast<const SettingDataItem*>(mElements[index]);
+  }
+  SettingDataItem* itemAt(uint32_t index) {
+    return static_cast<SettingDataItem*>(mElements[index]);
+  }
 
  protected:
   void deleteElement(void* element) override;

@@ -87,7 +87,7 @@ bool SettingsManager::IsMasterDomain(const SimpleString& domain) {
   return strcmp(domain.mString, MasterDomain().mString) == 0;
 }
 
-bool SettingsManager::CanNameDirectory(const SimpleString& domain) {
+bool SettingsManager::CanNameSiteFolder(const SimpleString& domain) {
   if (IsMasterDomain(domain)) return true;
   const char* text = domain.mString;
   return text[0] != '\0' && strchr(text, '/') == nullptr && strcmp(text, ".") != 0 &&
@@ -140,7 +140,7 @@ bool SettingsManager::LoadMasterSettingsFromDisk() {
   mDomainSettings.clear();
   mDomainSettings.insert(master, settings);
   FileStateOf(master).identity = file.identity;
-  mSyncedRegistry = RegistryNames();
+  mSyncedRegistry = SiteNames();
 
   // A missing or unreadable master file is replaced at once.
   if (first_run) SynchronizeSettingsForDomain(master);
@@ -223,7 +223,7 @@ std::vector<std::string> SettingsManager::NamesOf(const SettingDataItem* registr
   return names;
 }
 
-std::vector<std::string> SettingsManager::RegistryNames() {
+std::vector<std::string> SettingsManager::SiteNames() {
   auto master = mDomainSettings.find(MasterDomain());
   if (master == mDomainSettings.end()) return {};
   auto registry = master->mValue->find(kDomainsKey);
@@ -233,7 +233,7 @@ std::vector<std::string> SettingsManager::RegistryNames() {
 SettingsMap* SettingsManager::EnsureSettingsAreLoadedForDomain(const SimpleString& domain) {
   auto found = mDomainSettings.find(domain);
   if (found != mDomainSettings.end()) return found->mValue;
-  if (!CanNameDirectory(domain)) {
+  if (!CanNameSiteFolder(domain)) {
     auto* settings = new SettingsMap;
     mDomainSettings.insert(domain, settings);
     return settings;
@@ -296,7 +296,7 @@ void SettingsManager::VerifyDomainsList() {
   for (uint32_t i = domains->mCount; i-- > 0;) {
     const SimpleString& site = static_cast<const SettingDataItem*>(domains->mElements[i])->mName;
     // A name that cannot be a directory has no settings file on disk.
-    bool has_file = CanNameDirectory(site) && !IsMasterDomain(site);
+    bool has_file = CanNameSiteFolder(site) && !IsMasterDomain(site);
     if (has_file) {
       relative.assign("#").append(site.mString).append("/").append(kSettingsFileName);
       struct stat status;
@@ -324,7 +324,7 @@ StringVector* SettingsManager::GetNewSettingKeys(const SimpleString& domain) {
 }
 
 uint64_t SettingsManager::SizeOfLocalStorage(const SimpleString& domain) const {
-  if (IsMasterDomain(domain) || !CanNameDirectory(domain)) return 0;
+  if (IsMasterDomain(domain) || !CanNameSiteFolder(domain)) return 0;
   return mFileManager->SizeOfFileAtPath(Join(mLocalStorageDirectory, domain.mString));
 }
 

@@ -48,7 +48,7 @@ bool WasListed(const SimpleString& folder, const SortableStringVector* listing) 
 bool SettingsManager::DeleteDomainStorage(const SimpleString& domain) {
   // An empty domain would name the local storage root itself, ".." its
   // parent: such a domain never reaches the disk.
-  if (!CanNameDirectory(domain)) return false;
+  if (!CanNameSiteFolder(domain)) return false;
   const SimpleString parent = Join(mBaseDirectory, kSharedObjectsDirectory);
   if (IsLinkNotWalked(parent)) return false;
   if (strcmp(parent.mString, mLocalStorageDirectory.mString) != 0 &&
@@ -115,7 +115,7 @@ bool SettingsManager::RemoveAllSettingsAndOrLocalStorage(bool remove_settings,
     settings_removed = SetSetting(&registry, kDomainsKey, MasterDomain()) && settings_removed;
     // A registration of the player's met meanwhile would be kept by the
     // write; delete all leaves none.
-    if (settings_removed && !RegistryNames().empty()) {
+    if (settings_removed && !SiteNames().empty()) {
       settings_removed = SetSetting(&registry, kDomainsKey, MasterDomain());
     }
   }

@@ -91,6 +91,12 @@ class SettingsManager {
   void VerifyDomainsList();
   // Copies of the domain's keys in map order; the caller deletes the list.
   StringVector* GetNewSettingKeys(const SimpleString& domain);
+  // The names in the registry as they stand in memory, in its order.
+  std::vector<std::string> SiteNames();
+  // False for a site domain that cannot be one path component (empty,
+  // holding "/", "." or ".."): such a domain never reaches the disk. True
+  // for the master domain.
+  static bool CanNameSiteFolder(const SimpleString& domain);
   // Bytes used by the site's local storage; 0 for the master domain.
   uint64_t SizeOfLocalStorage(const SimpleString& domain) const;
 
@@ -146,8 +152,6 @@ class SettingsManager {
   SimpleString SettingsFilePath(const SimpleString& domain) const;
   // `base` + separator + `component`.
   SimpleString Join(const SimpleString& base, const char* component) const;
-  // False for a site domain that cannot be one path component.
-  static bool CanNameDirectory(const SimpleString& domain);
   static bool IsMasterDomain(const SimpleString& domain);
   // Writes `image` to "settings.sol" in the open `folder` through a new file
   // there, synced and renamed over it; on failure the old file stays as it
@@ -186,8 +190,6 @@ class SettingsManager {
   // before a write: the `changed` keys (or, for a whole-map write, every
   // key missing there) come from memory, all else from the file.
   void MergeFreshSettings(const SimpleString& domain, ChangedKeys changed, SettingsMap* fresh);
-  // The registry names as they stand in memory.
-  std::vector<std::string> RegistryNames();
   // The site names of a registry value; none when it is missing or not a
   // list.
   static std::vector<std::string> NamesOf(const SettingDataItem* registry);

@@ -209,7 +209,7 @@ bool SettingsManager::SynchronizeSettingsForDomain(const SimpleString& domain) {
 
 bool SettingsManager::WriteDomain(const SimpleString& domain, ChangedKeys changed) {
   const bool written = [&] {
-    if (!CanNameDirectory(domain)) return false;
+    if (!CanNameSiteFolder(domain)) return false;
     const SimpleString directory = SettingsDirectory(domain);
     const SimpleString path = SettingsFilePath(domain);
     // A site's settings folder that is a link is not written through.
@@ -272,17 +272,17 @@ bool SettingsManager::WriteDomain(const SimpleString& domain, ChangedKeys change
     close(folder);
     return replaced;
   }();
-  if (written && IsMasterDomain(domain)) mSyncedRegistry = RegistryNames();
+  if (written && IsMasterDomain(domain)) mSyncedRegistry = SiteNames();
   if (!written && mLoading == 0) {
     mWriteFailed = true;
     // Memory goes back to what the store holds, when the file can be read.
-    if (CanNameDirectory(domain)) {
+    if (CanNameSiteFolder(domain)) {
       const SimpleString path = SettingsFilePath(domain);
       LoadedFile stored = ReadSettingsFile(path, false);
       if (stored.settings != nullptr) {
         ReplaceCachedSettings(domain, stored.settings);
         FileStateOf(domain).identity = stored.identity;
-        if (IsMasterDomain(domain)) mSyncedRegistry = RegistryNames();
+        if (IsMasterDomain(domain)) mSyncedRegistry = SiteNames();
       }
     }
   }
@@ -357,7 +357,7 @@ void SettingsManager::MergeFreshSettings(const SimpleString& domain, ChangedKeys
 
 bool SettingsManager::DeleteDomainSettingsFile(const SimpleString& domain,
                                                bool only_settings_file) {
-  if (!CanNameDirectory(domain)) return false;
+  if (!CanNameSiteFolder(domain)) return false;
   const SimpleString path = IsMasterDomain(domain) || only_settings_file
                                 ? SettingsFilePath(domain)
                                 : SettingsDirectory(domain);
