@@ -1,34 +1,71 @@
 #!/usr/bin/python3
 """Turns the translation catalogs into the C++ string table.
 
-Usage: gen_string_table.py OUTPUT.cc LANG:PO:MO:KEYS ...
+Usage: gen_string_table.py LANGUAGES SOURCE_DIR CATALOG_DIR OUTPUT.cc
 
-One LANG:PO:MO:KEYS argument per language, in table order: the language
-tag, its translation source, the catalog msgfmt compiled from it (msgfmt has
-already checked the source, c-format conversions included) and its access
-keys. Each message has the string id as its context and the English text as
-its id. The English source "en" defines the ids; every other language must
-translate exactly those ids, from the same English texts. The English access
-keys define which texts label a control; every language gives a key for
-exactly those texts.
+LANGUAGES is the list of languages (strings/languages.txt), in table order.
+For each language TAG, SOURCE_DIR holds its translation source TAG.po and
+its access keys TAG.keys, and CATALOG_DIR the catalog TAG.mo that msgfmt
+compiled from the source (msgfmt has already checked it, c-format
+conversions included). Each message has the string id as its context and
+the English text as its id. The English source "en" defines the ids; every
+other language must translate exactly those ids, from the same English
+texts. The English access keys define which texts label a control; every
+language gives a key for exactly those texts.
 
 Before writing anything the script checks every text against the rules the
 panel relies on (conversions, markup characters, web addresses, ...) and
-exits with status 1, listing every problem, when one fails.
+exits with status 1, listing every problem, when one fails. Besides the
+texts and keys, the table holds what of the message locale selects each
+language.
 """
 
+import collections
+import os
 import re
 import struct
 import sys
 
-# Tag, in table order (the index is the language id), and the suffix of the
-# language's web addresses.
-LANGUAGES = [
-    ("en", "en"), ("cs", "cz"), ("de", "de"), ("es", "es"), ("fr", "fr"),
-    ("it", "it"), ("ja", "jp"), ("ko", "kr"), ("nl", "nl"), ("pl", "pl"),
-    ("pt_BR", "br"), ("ru", "ru"), ("sv", "se"), ("tr", "tr"),
-    ("zh_CN", "cn"), ("zh_TW", "tw"),
-]
+
+
+# One line of the language list: see strings/languages.txt.
+Language = collections.namedtuple("Language", "tag suffix locale chosen_by")
+
+
+class LanguageListError(Exception):
+    pass
+
+
+def read_languages(path):
+    """The languages of the list at `path`, in table order."""
+    languages = []
+    seen_tags, seen_choices = set(), set()
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            fields = line.split()
+            if not fields or fields[0].startswith("#"):
+                continue
+            where = "%s:%d" % (path, number)
+            if len(fields) < 4:
+                raise LanguageListError("%s: must be TAG WEB LOCALE and what chooses it" % where)
+            tag, suffix, locale, chosen_by = fields[0], fields[1], fields[2], fields[3:]
+            if not re.fullmatch(r"[a-z]{2}(_[A-Z]{2})?", tag):
+                raise LanguageListError("%s: %r is not a language tag" % (where, tag))
+            if tag in seen_tags:
+                raise LanguageListError("%s: %s listed twice" % (where, tag))
+            for word in chosen_by:
+                if not re.fullmatch(r"[a-z]{2,3}(_[A-Z]{2})?", word):
+                    raise LanguageListError("%s: %r is not a language code or locale name"
+                                            % (where, word))
+                if word in seen_choices:
+                    raise LanguageListError("%s: %s chooses two languages" % (where, word))
+                seen_choices.add(word)
+            seen_tags.add(tag)
+            languages.append(Language(tag, suffix, locale, chosen_by))
+    if not languages or languages[0].tag != "en":
+        raise LanguageListError("%s: English (en) must be the first language" % path)
+    return languages
+
 
 HOST = "www.velmora.com"
 
@@ -213,7 +250,7 @@ def text_problems(string_id, text, english, tag, suffix):
     return problems
 
 
-def check_languages(catalogs, sources, keys):
+def check_languages(languages, catalogs, sources, keys):
     problems = []
     english = catalogs["en"]
     for context, (msgid, msgstr) in english.items():
@@ -226,7 +263,8 @@ def check_languages(catalogs, sources, keys):
     needs_flag = {c for c, (msgid, _) in english.items() if "%" in msgid}
     english_key_ids = {string_id for _, string_id, _ in keys["en"]} & set(english)
 
-    for tag, suffix in LANGUAGES:
+    for language in languages:
+        tag, suffix = language.tag, language.suffix
         messages = catalogs[tag]
         for context in sorted(set(english) - set(messages)):
             problems.append("%s: %s missing, fuzzy or untranslated" % (tag, context))
@@ -266,11 +304,28 @@ def access_key_field(tag, text, key):
     return "{%d, 0}" % len(text[:key_offset(text, key)].encode("utf-8"))
 
 
-def table_source(catalogs, keys):
+def language_choice_source(languages):
+    """The tables of what selects each language: whole locale names (an
+    underscore in the word) and language codes, each ending with a null
+    name."""
+    lines = []
+    for name, whole_names in [("NCPStringsLocaleNames", True),
+                              ("NCPStringsLanguageCodes", False)]:
+        lines.append("const LanguageChoice %s[] = {" % name)
+        for index, language in enumerate(languages):
+            for word in language.chosen_by:
+                if ("_" in word) == whole_names:
+                    lines.append("    {%s, %d},  // %s" % (c_literal(word), index, language.tag))
+        lines += ["    {nullptr, 0},", "};", ""]
+    return lines
+
+
+def table_source(languages, catalogs, keys):
     ids = sorted(int(c) for c in catalogs["en"])
     key_ids = sorted(int(string_id) for _, string_id, _ in keys["en"])
     lines = [
-        "// Generated from strings/po/*.po by strings/gen_string_table.py; do not edit.",
+        "// Generated from strings/languages.txt and strings/po/ by strings/gen_string_table.py;",
+        "// do not edit.",
         '#include "strings/string_table.h"',
         "",
         "namespace NCPStrings {",
@@ -281,7 +336,8 @@ def table_source(catalogs, keys):
     ]
     lines += ["    {%d, %d}," % (string_id, row) for row, string_id in enumerate(ids)]
     lines += ["};", "", "const char* const NCPStringsConstants[] = {"]
-    for index, (tag, _) in enumerate(LANGUAGES):
+    for index, language in enumerate(languages):
+        tag = language.tag
         lines.append("    // %d: %s" % (index, tag))
         for string_id in ids:
             lines.append("    /* %d */ %s," % (string_id, c_literal(catalogs[tag][str(string_id)][1])))
@@ -289,15 +345,18 @@ def table_source(catalogs, keys):
               "const int32_t NCPStringsAccessKeyIDs[] = {"]
     lines += ["    %d," % string_id for string_id in key_ids]
     lines += ["};", "", "const AccessKey NCPStringsAccessKeys[] = {"]
-    for index, (tag, _) in enumerate(LANGUAGES):
+    for index, language in enumerate(languages):
+        tag = language.tag
         lines.append("    // %d: %s" % (index, tag))
         language_keys = {int(string_id): key for _, string_id, key in keys[tag]}
         for string_id in key_ids:
             field = access_key_field(tag, catalogs[tag][str(string_id)][1], language_keys[string_id])
             lines.append("    /* %d */ %s," % (string_id, field))
+    lines += ["};", ""]
+    lines += language_choice_source(languages)
     lines += [
-        "};",
-        "",
+        "static_assert(kNumberOfLanguages == %d," % len(languages),
+        '              "kNumberOfLanguages counts the languages of strings/languages.txt");',
         "static_assert(sizeof(NCPStringsMappingTable) / sizeof(NCPStringsMappingTable[0]) ==",
         "                  kNumberOfStrings,",
         '              "one mapping per row");',
@@ -315,25 +374,26 @@ def table_source(catalogs, keys):
 
 
 def main(argv):
-    if len(argv) < 2:
+    if len(argv) != 4:
         sys.stderr.write(__doc__)
         return 2
-    output, languages = argv[0], [a.split(":") for a in argv[1:]]
-    tags = [parts[0] for parts in languages]
-    if any(len(p) != 4 for p in languages) or tags != [tag for tag, _ in LANGUAGES]:
-        sys.stderr.write("gen_string_table.py: languages must be given as TAG:PO:MO:KEYS in the "
-                         "order %s\n" % " ".join(tag for tag, _ in LANGUAGES))
+    list_path, source_dir, catalog_dir, output = argv
+    try:
+        languages = read_languages(list_path)
+    except LanguageListError as error:
+        sys.stderr.write("gen_string_table.py: %s\n" % error)
         return 2
-    sources = {tag: po for tag, po, _, _ in languages}
-    catalogs = {tag: read_catalog(mo) for tag, _, mo, _ in languages}
-    keys = {tag: read_access_keys(path) for tag, _, _, path in languages}
-    problems = check_languages(catalogs, sources, keys)
+    tags = [language.tag for language in languages]
+    sources = {tag: os.path.join(source_dir, tag + ".po") for tag in tags}
+    catalogs = {tag: read_catalog(os.path.join(catalog_dir, tag + ".mo")) for tag in tags}
+    keys = {tag: read_access_keys(os.path.join(source_dir, tag + ".keys")) for tag in tags}
+    problems = check_languages(languages, catalogs, sources, keys)
     if problems:
         for problem in problems:
             sys.stderr.write("gen_string_table.py: %s\n" % problem)
         return 1
     with open(output, "w", encoding="utf-8") as f:
-        f.write(table_source(catalogs, keys))
+        f.write(table_source(languages, catalogs, keys))
     return 0
 
 

@@ -22,31 +22,21 @@ const char* PrefixOf(const char* name, const char* end) {
   return prefix;
 }
 
-// Language codes and their indices, compared in this order; the first match
-// wins.
-struct LanguageCode {
-  const char* code;
-  int32_t languageID;
-};
-const LanguageCode kLanguageCodes[] = {
-    {"fr", 4},  {"ko", 7}, {"ja", 6}, {"sv", 12}, {"de", 2}, {"es", 3},  {"it", 5},
-    {"pt", 10}, {"pl", 9}, {"cs", 1}, {"tr", 13}, {"nl", 8}, {"ru", 11},
-};
-// Chinese as written in these places is traditional; elsewhere simplified.
-const char* const kTraditionalChineseLocales[] = {"zh_HK", "zh_MO", "zh_TW"};
-const int32_t kEnglish = 0;
-const int32_t kSimplifiedChinese = 14;
-const int32_t kTraditionalChinese = 15;
+// The language that `list` gives `name`, or -1.
+int32_t FindLanguage(const NCPStrings::LanguageChoice* list, const char* name) {
+  for (; list->name != nullptr; ++list) {
+    if (strcmp(name, list->name) == 0) return list->languageID;
+  }
+  return -1;
+}
+
+// The first language of the table is the default.
+const int32_t kDefaultLanguageID = 0;
 
 int32_t LanguageIDFor(const char* languageCode, const char* localeNoCodeset) {
-  for (const LanguageCode& entry : kLanguageCodes) {
-    if (strcmp(languageCode, entry.code) == 0) return entry.languageID;
-  }
-  for (const char* locale : kTraditionalChineseLocales) {
-    if (strcmp(localeNoCodeset, locale) == 0) return kTraditionalChinese;
-  }
-  if (strcmp(languageCode, "zh") == 0) return kSimplifiedChinese;
-  return kEnglish;
+  int32_t language = FindLanguage(NCPStrings::NCPStringsLocaleNames, localeNoCodeset);
+  if (language == -1) language = FindLanguage(NCPStrings::NCPStringsLanguageCodes, languageCode);
+  return language == -1 ? kDefaultLanguageID : language;
 }
 
 }  // namespace

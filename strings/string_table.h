@@ -13,7 +13,9 @@ struct StringIDMapping {
   int32_t row;
 };
 
-// The language indices the string managers return, in table order.
+// The language indices the string managers return, 0 to
+// kNumberOfLanguages - 1: the lines of strings/languages.txt, in order.
+// The generated table fails to compile when the list has another length.
 constexpr int32_t kNumberOfLanguages = 16;
 
 // Number of rows (strings) of the table, the same in every language.
@@ -44,6 +46,19 @@ extern const int32_t NCPStringsAccessKeyIDs[];
 // Language-major like the texts: language L, key K (the K-th id above) is
 // element L * kNumberOfAccessKeys + K.
 extern const AccessKey NCPStringsAccessKeys[];
+
+// A name that selects a language, and the language's index.
+struct LanguageChoice {
+  const char* name;
+  int32_t languageID;
+};
+
+// Whole message locale names (the name up to its first dot) that select a
+// language, then language codes (the name up to its last underscore); each
+// list ends with a null name. A whole name is more specific than a code,
+// so it is compared first.
+extern const LanguageChoice NCPStringsLocaleNames[];
+extern const LanguageChoice NCPStringsLanguageCodes[];
 
 }  // namespace NCPStrings
 

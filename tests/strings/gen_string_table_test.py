@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """The text and access key rules of gen_string_table.py: broken texts and
-keys are reported, good ones pass. Usage: gen_string_table_test.py PATH/TO/gen_string_table.py"""
+keys are reported, good ones pass; and the language list it reads.
+Usage: gen_string_table_test.py PATH/TO/gen_string_table.py"""
 
 import importlib.util
 import os
@@ -119,6 +120,44 @@ class AccessKeyRulesTest(unittest.TestCase):
                 f.write("# comment\n\n11004 H\n21005 b c\n")
             self.assertEqual(gen.read_access_keys(path),
                              [(3, "11004", "H"), (4, "21005", None)])
+
+
+class LanguageListTest(unittest.TestCase):
+    def read(self, text):
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "languages.txt")
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text)
+            return gen.read_languages(path)
+
+    def test_the_list_gives_the_table_order_and_the_choice_tables(self):
+        languages = self.read("# TAG WEB LOCALE CHOSEN\n\n"
+                              "en en en_US.UTF-8 en\n"
+                              "pt_BR br pt_BR.UTF-8 pt\n"
+                              "  zh_TW tw zh_TW.UTF-8 zh_HK zh_TW\n")
+        self.assertEqual([(l.tag, l.suffix) for l in languages],
+                         [("en", "en"), ("pt_BR", "br"), ("zh_TW", "tw")])
+        self.assertEqual(gen.language_choice_source(languages), [
+            "const LanguageChoice NCPStringsLocaleNames[] = {",
+            '    {"zh_HK", 2},  // zh_TW', '    {"zh_TW", 2},  // zh_TW',
+            "    {nullptr, 0},", "};", "",
+            "const LanguageChoice NCPStringsLanguageCodes[] = {",
+            '    {"en", 0},  // en', '    {"pt", 1},  // pt_BR',
+            "    {nullptr, 0},", "};", ""])
+
+    def test_broken_lists_are_refused(self):
+        broken = [
+            "",                                                   # no language
+            "de de de_DE.UTF-8 de\nen en en_US.UTF-8 en\n",      # English not first
+            "en en en_US.UTF-8\n",                                # nothing chooses it
+            "en en en_US.UTF-8 en\nde de de_DE.UTF-8 de\nde de de_AT.UTF-8 at\n",
+            "en en en_US.UTF-8 en\nde de de_DE.UTF-8 en\n",      # one code, two languages
+            "en en en_US.UTF-8 en\nde-AT at de_AT.UTF-8 at\n",   # not a tag
+            "en en en_US.UTF-8 en\nde de de_DE.UTF-8 de_DE.UTF-8\n",  # a codeset
+        ]
+        for text in broken:
+            with self.assertRaises(gen.LanguageListError, msg=text):
+                self.read(text)
 
 
 if __name__ == "__main__":

@@ -2,9 +2,9 @@
 """Our words for the buttons that stand beside the toolkit's stock buttons
 are the toolkit's own, in every language whose toolkit catalog is installed.
 
-Usage: toolkit_words_test.py OUR_CATALOG_DIR TOOLKIT_LOCALE_DIR
+Usage: toolkit_words_test.py LANGUAGES OUR_CATALOG_DIR TOOLKIT_LOCALE_DIR
 
-OUR_CATALOG_DIR holds the compiled sources TAG.mo of the string table;
+LANGUAGES is the language list (strings/languages.txt); OUR_CATALOG_DIR holds the compiled sources TAG.mo of the string table;
 TOOLKIT_LOCALE_DIR/TAG/LC_MESSAGES/gtk20.mo are the toolkit's catalogs. A
 language whose toolkit catalog is not installed is skipped."""
 
@@ -14,11 +14,20 @@ import struct
 import sys
 import unittest
 
-TOOLKIT_LOCALE_DIR = sys.argv.pop(2)
-OUR_CATALOG_DIR = sys.argv.pop(1)
+TOOLKIT_LOCALE_DIR = sys.argv.pop(3)
+OUR_CATALOG_DIR = sys.argv.pop(2)
+LANGUAGES_FILE = sys.argv.pop(1)
 
-LANGUAGES = ["cs", "de", "es", "fr", "it", "ja", "ko", "nl", "pl", "pt_BR", "ru", "sv", "tr",
-             "zh_CN", "zh_TW"]
+
+def translated_languages(path):
+    """The tags of the language list, English left out."""
+    with open(path, encoding="utf-8") as f:
+        lines = [line.split() for line in f]
+    tags = [fields[0] for fields in lines if fields and not fields[0].startswith("#")]
+    return [tag for tag in tags if tag != "en"]
+
+
+LANGUAGES = translated_languages(LANGUAGES_FILE)
 
 
 def read_mo(path):
