@@ -5,7 +5,6 @@
 #include <new>
 
 #include "store/core/pointer_vector.h"
-#include "store/manager/settings_manager.h"
 
 namespace SMImplementation {
 
@@ -98,8 +97,8 @@ unsigned long SettingsAggregator::GetData(unsigned long count, unsigned char* de
   return count;
 }
 
-SettingsWriter::SettingsWriter(SASM::SettingsManager* manager, const SASM::SimpleString& domain)
-    : mManager(manager), mDomain(domain), mAggregator(kWriterRequestedSize) {}
+SettingsWriter::SettingsWriter(const SASM::SettingsMap& settings)
+    : mSettings(settings), mAggregator(kWriterRequestedSize) {}
 
 void SettingsWriter::WriteHeaderInfo(const SASM::SimpleString& name) {
   mAggregator.WriteU32(kMagic);
@@ -138,7 +137,7 @@ void SettingsWriter::WriteEntry(const SASM::SimpleString& key, const SASM::Setti
     const SASM::SDIVector* elements = item.mData.array;
     const uint32_t count = elements != nullptr ? elements->mCount : 0;
     for (uint32_t i = 0; i < count; ++i) {
-      const auto* element = static_cast<const SASM::SettingDataItem*>(elements->mElements[i]);
+      const SASM::SettingDataItem* element = elements->itemAt(i);
       mAggregator.WriteSimpleStringAsPString(element->mName);
       mAggregator.WriteSettingsDataType(element->mType);
       // Arrays do not nest: an array element is written as its name and
@@ -154,13 +153,7 @@ void SettingsWriter::WriteEntry(const SASM::SimpleString& key, const SASM::Setti
 }
 
 void SettingsWriter::WriteSettingsDictionary() {
-  std::unique_ptr<SASM::StringVector> keys(mManager->GetNewSettingKeys(mDomain));
-  if (keys == nullptr) return;
-  for (uint32_t i = 0; i < keys->mCount; ++i) {
-    const auto& key = *static_cast<const SASM::SimpleString*>(keys->mElements[i]);
-    const SASM::SettingDataItem* item = mManager->GetSetting(key, mDomain);
-    if (item != nullptr) WriteEntry(key, *item);
-  }
+  for (auto it = mSettings.begin(); it != mSettings.end(); ++it) WriteEntry(it->mKey, it->mValue);
 }
 
 void SettingsWriter::GetNewSettingsWithName(const SASM::SimpleString& name, unsigned char** image,

@@ -2,9 +2,9 @@
 // bytes of a settings file (the layout is described in format.md beside this
 // file).
 //
-// The writer sees the settings manager only through GetNewSettingKeys and
-// GetSetting, so the order of the entries in the file is the manager's map
-// order: by bucket and, within a bucket, newest first.
+// The writer works over one domain's settings map, so the order of the
+// entries in the file is the map's order: by bucket and, within a bucket,
+// newest first.
 #ifndef ZINTAR_STORE_FILE_SETTINGS_WRITER_H_
 #define ZINTAR_STORE_FILE_SETTINGS_WRITER_H_
 
@@ -12,6 +12,7 @@
 
 #include "store/core/setting_data_item.h"
 #include "store/core/simple_string.h"
+#include "store/file/settings_reader.h"
 
 namespace SASM {
 class SettingsManager;
@@ -61,6 +62,11 @@ class SettingsAggregator {
 // construct it, call GetNewSettingsWithName once, destroy it.
 class SettingsWriter {
  public:
+  // Writes `settings`, which must outlive the writer.
+  explicit SettingsWriter(const SASM::SettingsMap& settings);
+  // Writes the domain's map in the manager's settings cache, loading it
+  // first when needed. Defined with the manager, so that the file layer
+  // does not depend on it.
   SettingsWriter(SASM::SettingsManager* manager, const SASM::SimpleString& domain);
   ~SettingsWriter() = default;
   SettingsWriter(const SettingsWriter&) = delete;
@@ -69,7 +75,7 @@ class SettingsWriter {
   // Appends the preamble: magic "TCSO", layout version 4, a reserved word,
   // the settings name, a reserved word.
   void WriteHeaderInfo(const SASM::SimpleString& name);
-  // Appends one entry per setting of the domain, in the manager's key order.
+  // Appends one entry per setting, in the map's order.
   void WriteSettingsDictionary();
 
   // Builds record header, preamble and entries and hands out the image,
@@ -79,8 +85,7 @@ class SettingsWriter {
   void GetNewSettingsWithName(const SASM::SimpleString& name, unsigned char** image,
                               unsigned long& length);
 
-  SASM::SettingsManager* mManager;
-  SASM::SimpleString mDomain;
+  const SASM::SettingsMap& mSettings;
   SettingsAggregator mAggregator;
 
  private:

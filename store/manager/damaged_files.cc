@@ -1,9 +1,6 @@
 // Setting damaged or unreadable settings files aside, so that a file the
 // panel cannot read is never written over and lost.
-#include <dirent.h>
-#include <fcntl.h>
 #include <stdio.h>
-#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -11,8 +8,10 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/link_safety.h"
 #include "store/manager/settings_manager.h"
 
 namespace SASM {
@@ -23,33 +22,20 @@ constexpr const char* kAsideMark = ".damaged-";
 // How many set-aside files each folder keeps, the newest.
 constexpr size_t kKeptAside = 3;
 
-// The names in `folder` that begin with `prefix`, sorted; the date in them
-// makes that oldest first.
+// The names in `folder` that begin with `prefix`, sorted as text. The
+// stamp in them makes that oldest first from one second to the next; within
+// one second the counter after the stamp sorts as text too ("-10" before
+// "-2"), so among more than ten set aside in the same second the order is
+// not the order they were made in.
 std::vector<std::string> NamesStartingWith(const std::string& folder, const std::string& prefix) {
+  std::vector<std::string> listed;
+  ListFolder(folder.c_str(), &listed);
   std::vector<std::string> names;
-  DIR* listing = opendir(folder.c_str());
-  if (listing == nullptr) return names;
-  while (const dirent* entry = readdir(listing)) {
-    if (strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0) names.push_back(entry->d_name);
+  for (std::string& name : listed) {
+    if (name.compare(0, prefix.size(), prefix) == 0) names.push_back(std::move(name));
   }
-  closedir(listing);
   std::sort(names.begin(), names.end());
   return names;
-}
-
-// Renames `from` to `to` unless `to` exists. Where the file system cannot
-// promise that (NFS answers EINVAL to RENAME_NOREPLACE), a name seen free
-// is taken with a plain rename: only this program makes such names.
-int RenameWithoutReplacing(const char* from, const char* to) {
-  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL) return -1;
-  struct stat status;
-  if (lstat(to, &status) == 0) {
-    errno = EEXIST;
-    return -1;
-  }
-  if (errno != ENOENT) return -1;
-  return rename(from, to);
 }
 
 }  // namespace

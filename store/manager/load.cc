@@ -10,19 +10,17 @@
 #include <string>
 
 #include "platform/file_manager.h"
+#include "platform/link_safety.h"
 #include "store/file/settings_reader.h"
+#include "store/manager/registry_merge.h"
+#include "store/manager/setting_keys.h"
 #include "store/manager/settings_manager.h"
+#include "store/manager/store_layout.h"
 
 namespace SASM {
 
 namespace {
 
-// The directory named after the maker's web domain, then the constant tail;
-// the player plug-in uses the same layout.
-constexpr const char* kSystemDirectory = "velmora.com/support/zintarplayer/sys";
-constexpr const char* kSharedObjectsDirectory = "#SharedObjects";
-constexpr const char* kSettingsFileName = "settings.sol";
-constexpr const char* kDomainsKey = "domains";
 // A file being rewritten by the player is read again this often, this long
 // apart, before it counts as damaged or missing.
 constexpr int kReadAttempts = 5;
@@ -31,13 +29,6 @@ constexpr long kReadPauseNanoseconds = 20 * 1000 * 1000;
 void Pause() {
   const timespec pause = {0, kReadPauseNanoseconds};
   nanosleep(&pause, nullptr);
-}
-
-// True for an entry that is a symbolic link, which is never the local
-// storage root nor walked through.
-bool IsLink(const char* path) {
-  struct stat status;
-  return lstat(path, &status) == 0 && S_ISLNK(status.st_mode);
 }
 
 // Counts the loading writes, whose failures are not the user's changes.
@@ -54,15 +45,14 @@ class LoadingScope {
 
 SettingsManager::SettingsManager(FileManager* file_manager)
     : mBaseDirectory(file_manager->GetUserSettingsBaseDirectory()), mFileManager(file_manager) {
-  SimpleString storage = Join(mBaseDirectory, kSharedObjectsDirectory);
+  SimpleString storage = Join(mBaseDirectory, layout::kSharedObjectsDirectory);
   // Only the first entry in listing order is the root; the player keeps
   // one. A link is never the root, nor is anything listed through one.
   if (!IsLink(storage.mString)) {
     std::unique_ptr<SortableStringVector> listing(
         mFileManager->CreateNewListOfDirectoryContents(storage));
     for (uint32_t i = 0; listing != nullptr && i < listing->mCount; ++i) {
-      SimpleString root =
-          Join(storage, static_cast<const SimpleString*>(listing->mElements[i])->mString);
+      SimpleString root = Join(storage, listing->stringAt(i)->mString);
       if (IsLink(root.mString)) continue;
       storage = root;
       break;
@@ -75,45 +65,6 @@ SettingsManager::SettingsManager(FileManager* file_manager)
 SettingsManager::~SettingsManager() {
   for (auto it = mDomainSettings.begin(); it != mDomainSettings.end(); ++it) delete it->mValue;
   for (SettingsMap* map : mRetiredSettings) delete map;
-}
-
-const SimpleString& SettingsManager::MasterDomain() {
-  // Never destroyed: setting objects may name it until the very end.
-  static const SimpleString* master = new SimpleString("___MASTER_DOMAIN");
-  return *master;
-}
-
-bool SettingsManager::IsMasterDomain(const SimpleString& domain) {
-  return strcmp(domain.mString, MasterDomain().mString) == 0;
-}
-
-bool SettingsManager::CanNameSiteFolder(const SimpleString& domain) {
-  if (IsMasterDomain(domain)) return true;
-  const char* text = domain.mString;
-  return text[0] != '\0' && strchr(text, '/') == nullptr && strcmp(text, ".") != 0 &&
-         strcmp(text, "..") != 0;
-}
-
-SimpleString SettingsManager::Join(const SimpleString& base, const char* component) const {
-  SimpleString path(base);
-  path.AppendString(mFileManager->GetPathSeparator().mString);
-  path.AppendString(component);
-  return path;
-}
-
-SimpleString SettingsManager::SystemDirectory() const {
-  return Join(mBaseDirectory, kSystemDirectory);
-}
-
-SimpleString SettingsManager::SettingsDirectory(const SimpleString& domain) const {
-  if (IsMasterDomain(domain)) return SystemDirectory();
-  SimpleString component("#");
-  component.AppendString(domain.mString);
-  return Join(SystemDirectory(), component.mString);
-}
-
-SimpleString SettingsManager::SettingsFilePath(const SimpleString& domain) const {
-  return Join(SettingsDirectory(domain), kSettingsFileName);
 }
 
 bool SettingsManager::LoadMasterSettingsFromDisk() {
@@ -147,11 +98,11 @@ bool SettingsManager::LoadMasterSettingsFromDisk() {
   WriteOrUpdateDefaultMasterSettings();
   // "domains" of another type (another program's) is no registry: it is
   // replaced like a missing one.
-  const SettingDataItem* registry = GetSetting(kDomainsKey, master);
+  const SettingDataItem* registry = GetSetting(keys::kDomains, master);
   if (registry == nullptr || registry->mType != kSettingsDataTypeArray) {
     SDIVector empty;
-    const SettingDataItem domains(kDomainsKey, kSettingsDataTypeArray, &empty);
-    SetSetting(&domains, kDomainsKey, master);
+    const SettingDataItem domains(keys::kDomains, kSettingsDataTypeArray, &empty);
+    SetSetting(&domains, keys::kDomains, master);
   }
   VerifyDomainsList();
   return true;
@@ -159,14 +110,11 @@ bool SettingsManager::LoadMasterSettingsFromDisk() {
 
 SettingsMap* SettingsManager::GetNewSettingsDataFromFile(const SimpleString& path,
                                                          SimpleString** name) {
-  const SettingsFileBytes file = ReadSettingsFileBytes(path.mString);
-  if (file.result != FileReadResult::kRead) return nullptr;
-  SMImplementation::SettingsReader reader(file.bytes.data(), file.bytes.size());
-  return reader.GetNewSettingsData(name);
+  return ReadSettingsFile(path, false, name).settings;
 }
 
 SettingsManager::LoadedFile SettingsManager::ReadSettingsFile(const SimpleString& path,
-                                                              bool expected) {
+                                                              bool expected, SimpleString** name) {
   LoadedFile loaded;
   for (int attempt = 1;; ++attempt) {
     const SettingsFileBytes file = ReadSettingsFileBytes(path.mString);
@@ -187,10 +135,14 @@ SettingsManager::LoadedFile SettingsManager::ReadSettingsFile(const SimpleString
       Pause();
       continue;
     }
-    SimpleString* name = nullptr;
+    SimpleString* read_name = nullptr;
     SMImplementation::SettingsReader reader(file.bytes.data(), file.bytes.size());
-    loaded.settings = reader.GetNewSettingsData(&name);
-    delete name;
+    loaded.settings = reader.GetNewSettingsData(&read_name);
+    if (name != nullptr) {
+      *name = read_name;
+    } else {
+      delete read_name;
+    }
     loaded.damaged = loaded.settings == nullptr && !file.bytes.empty();
     return loaded;
   }
@@ -213,21 +165,45 @@ void SettingsManager::ReplaceCachedSettings(const SimpleString& domain, Settings
   found->mValue = settings;
 }
 
-std::vector<std::string> SettingsManager::NamesOf(const SettingDataItem* registry) {
-  std::vector<std::string> names;
-  if (registry == nullptr || registry->mType != kSettingsDataTypeArray) return names;
-  const SDIVector* elements = registry->mData.array;
-  for (uint32_t i = 0; i < elements->mCount; ++i) {
-    names.push_back(static_cast<const SettingDataItem*>(elements->mElements[i])->mName.mString);
+void SettingsManager::ForgetCachedSite(const SimpleString& domain) {
+  // Added again, the site starts from its defaults, and reading it
+  // meanwhile writes no file back.
+  ReplaceCachedSettings(domain, new SettingsMap);
+  FileStateOf(domain).identity = FileIdentity();
+}
+
+bool SettingsManager::ForgetSite(const SimpleString& domain) {
+  ForgetCachedSite(domain);
+  SDIVector* domains = GetDomains();
+  if (domains == nullptr) return false;
+  // Only the latest entry of a domain listed twice goes.
+  for (uint32_t i = domains->mCount; i-- > 0;) {
+    if (strcmp(domains->itemAt(i)->mName.mString, domain.mString) == 0) {
+      domains->removeElementAtIndex(i);
+      break;
+    }
   }
-  return names;
+  return true;
+}
+
+void SettingsManager::ForgetAllSites() {
+  // Replacing a cached map adds no entry to the table: the walk stays valid.
+  for (auto it = mDomainSettings.begin(); it != mDomainSettings.end(); ++it) {
+    if (!IsMasterDomain(it->mKey)) ForgetCachedSite(it->mKey);
+  }
+  const SDIVector empty;
+  const SettingDataItem registry(keys::kDomains, kSettingsDataTypeArray, &empty);
+  EnsureSettingsAreLoadedForDomain(MasterDomain())->insert(registry.mName, registry);
 }
 
 std::vector<std::string> SettingsManager::SiteNames() {
   auto master = mDomainSettings.find(MasterDomain());
   if (master == mDomainSettings.end()) return {};
-  auto registry = master->mValue->find(kDomainsKey);
-  return NamesOf(registry != master->mValue->end() ? &registry->mValue : nullptr);
+  auto registry = master->mValue->find(keys::kDomains);
+  if (registry == master->mValue->end() || registry->mValue.mType != kSettingsDataTypeArray) {
+    return {};
+  }
+  return NamesOf(*registry->mValue.mData.array);
 }
 
 SettingsMap* SettingsManager::EnsureSettingsAreLoadedForDomain(const SimpleString& domain) {
@@ -275,10 +251,10 @@ SettingDataItem* SettingsManager::GetSetting(const SimpleString& key, const Simp
 }
 
 SDIVector* SettingsManager::GetDomains() {
-  SettingDataItem* domains = GetSetting(kDomainsKey, MasterDomain());
+  SettingDataItem* domains = GetSetting(keys::kDomains, MasterDomain());
   if (domains == nullptr) {
     LoadMasterSettingsFromDisk();
-    domains = GetSetting(kDomainsKey, MasterDomain());
+    domains = GetSetting(keys::kDomains, MasterDomain());
     if (domains == nullptr) return nullptr;
   }
   // A player's file may hold "domains" as another type; it is no registry.
@@ -291,18 +267,21 @@ void SettingsManager::VerifyDomainsList() {
   if (domains == nullptr) return;
   // Every site's file is sized relative to the open system directory: one
   // status call each, without walking the whole path down again.
-  const int system = open(SystemDirectory().mString, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const Descriptor system = OpenFolder(SystemDirectory().mString, LastLink::kFollow);
   std::string relative;
   for (uint32_t i = domains->mCount; i-- > 0;) {
-    const SimpleString& site = static_cast<const SettingDataItem*>(domains->mElements[i])->mName;
+    const SimpleString& site = domains->itemAt(i)->mName;
     // A name that cannot be a directory has no settings file on disk.
     bool has_file = CanNameSiteFolder(site) && !IsMasterDomain(site);
     if (has_file) {
-      relative.assign("#").append(site.mString).append("/").append(kSettingsFileName);
+      relative.assign(layout::kSiteFolderPrefix)
+          .append(site.mString)
+          .append("/")
+          .append(layout::kSettingsFileName);
       struct stat status;
-      if (system < 0) {
+      if (!system.valid()) {
         has_file = mFileManager->SizeOfFileAtPath(SettingsFilePath(site)) != 0;
-      } else if (fstatat(system, relative.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+      } else if (!EntryStatus(system.get(), relative.c_str(), &status)) {
         has_file = false;
       } else if (S_ISDIR(status.st_mode)) {
         // Not a file at all; sized as a tree, as any path is.
@@ -313,7 +292,6 @@ void SettingsManager::VerifyDomainsList() {
     }
     if (!has_file) domains->removeElementAtIndex(i);
   }
-  if (system >= 0) close(system);
 }
 
 StringVector* SettingsManager::GetNewSettingKeys(const SimpleString& domain) {

@@ -1,7 +1,8 @@
 // SettingsManager: the front of the per-user settings store shared with the
 // player plug-in.
 //
-// Layout, with B the file manager's user settings base directory:
+// Layout (the names are in store_layout.h), with B the file manager's user
+// settings base directory:
 //   B/velmora.com/support/zintarplayer/sys              system directory Y
 //   Y/settings.sol                                      master settings
 //   Y/#<domain>/settings.sol                            a site's settings
@@ -20,11 +21,22 @@
 //
 // Nothing is lost on failure: a settings file that exists but cannot be
 // read is renamed aside before anything is written in its place; a file
-// that the player changed since it was read is read again before it is
-// replaced, and the change being made is applied to the fresh contents.
+// that another writer (the player, a second panel) changed since it was
+// read is read again before it is replaced, and the change being made is
+// applied to the fresh contents.
 //
-// Halves: load.cc (layout, cache, loading, registry), write.cc (writing,
-// defaults, registration), remove.cc (removals).
+// What a failed write leaves in memory: the change is made in memory
+// first, then written. When the write fails outside loading, the domain's
+// settings are read back from its file, so that memory shows what the
+// store holds and the change is gone; when that file cannot be read either
+// (or the failed write was one of loading's), memory keeps the change, the
+// only copy of it left. Either way the failure is recorded for
+// TakeWriteFailure.
+//
+// Parts: layout.cc (paths), load.cc (cache, loading, registry), write.cc
+// (the write path), defaults.cc (defaults, registration), remove.cc
+// (removals), damaged_files.cc (setting unreadable files aside); the
+// registry merge and the file replacement have files of their own.
 #ifndef ZINTAR_STORE_MANAGER_SETTINGS_MANAGER_H_
 #define ZINTAR_STORE_MANAGER_SETTINGS_MANAGER_H_
 
@@ -44,6 +56,7 @@
 
 namespace SASM {
 
+class Descriptor;
 class FileManager;
 
 class SettingsManager {
@@ -71,9 +84,10 @@ class SettingsManager {
   // (Re)loads the master settings, fills in missing defaults, makes sure of
   // a "domains" list and writes the master file. Always true.
   bool LoadMasterSettingsFromDisk();
-  // Reads and parses one settings file. Returns a new map (the caller owns
-  // it) or null. `*name` receives a new string with the file's internal
-  // name whenever the header could be read; the caller releases it.
+  // Reads and parses one settings file, as the loading does but without
+  // setting anything aside. Returns a new map (the caller owns it) or null.
+  // `*name` receives a new string with the file's internal name whenever
+  // the header could be read; the caller releases it.
   SettingsMap* GetNewSettingsDataFromFile(const SimpleString& path, SimpleString** name);
   // The domain's map in the settings cache, never null. A domain without a
   // valid settings file gets an empty map, written to disk at once.
@@ -102,8 +116,8 @@ class SettingsManager {
 
   // --- Writing (write.cc) ---
 
-  // Stores a copy of `item` under `key` and rewrites the domain's file. The
-  // change in memory stays even when the write fails.
+  // Stores a copy of `item` under `key` and rewrites the domain's file
+  // (see above for what a failed write leaves in memory).
   bool SetSetting(const SettingDataItem* item, const SimpleString& key, const SimpleString& domain);
   // Stores copies of `count` items, each under its own name, in order, and
   // rewrites the domain's file once: the file ends as after one SetSetting
@@ -111,9 +125,7 @@ class SettingsManager {
   bool SetSettings(const SettingDataItem* const* items, uint32_t count, const SimpleString& domain);
   // Writes the domain's whole in-memory map to its settings file. When the
   // file changed on disk since it was read, its fresh keys are kept and
-  // only the keys missing there are added from memory. After a failed
-  // write outside loading, the domain's settings are read back from disk,
-  // so that memory shows what the store holds.
+  // only the keys missing there are added from memory.
   bool SynchronizeSettingsForDomain(const SimpleString& domain);
   // Removes a site's settings file, or with `only_settings_file` false its
   // whole settings directory; for the master domain the master file.
@@ -153,14 +165,6 @@ class SettingsManager {
   // `base` + separator + `component`.
   SimpleString Join(const SimpleString& base, const char* component) const;
   static bool IsMasterDomain(const SimpleString& domain);
-  // Writes `image` to "settings.sol" in the open `folder` through a new file
-  // there, synced and renamed over it; on failure the old file stays as it
-  // was.
-  // `identity` is the old file's, whose mode the new file keeps; it
-  // receives the new file's. `sweep` also removes the folder's leftover
-  // new files of earlier runs.
-  static bool ReplaceFileContents(int folder, const unsigned char* image, unsigned long length,
-                                  FileIdentity* identity, bool sweep);
 
   // A settings file as found on disk.
   struct LoadedFile {
@@ -168,31 +172,63 @@ class SettingsManager {
     bool damaged = false;             // there, not empty, and not read or not parseable
     FileIdentity identity;
   };
-  // Reads and parses `path`. A file caught in the middle of being
-  // rewritten (cut short, or missing while `expected`) is tried again a
-  // few times within about 100 ms before it counts as it is.
-  LoadedFile ReadSettingsFile(const SimpleString& path, bool expected);
+  // Reads and parses `path`: the one reader of settings files. A file
+  // caught in the middle of being rewritten (cut short, or missing while
+  // `expected`) is tried again a few times within about 100 ms before it
+  // counts as it is. `name`, when given, receives the file's internal name
+  // as GetNewSettingsDataFromFile hands it out.
+  LoadedFile ReadSettingsFile(const SimpleString& path, bool expected,
+                              SimpleString** name = nullptr);
   // Renames a damaged or unreadable settings file aside in its folder,
   // keeping the newest few set aside there, and says so on standard error.
   // False when the file is still there: then nothing may be written over it.
   static bool SetAsideDamagedFile(const SimpleString& path);
   // Puts `settings` in the cache for `domain`, keeping the map it replaces.
   void ReplaceCachedSettings(const SimpleString& domain, SettingsMap* settings);
+  // Forgets a site's cached settings and file identity: added again, it
+  // starts from its defaults. ForgetSite also drops the site's latest entry
+  // from the in-memory registry (false when there is no registry);
+  // ForgetAllSites forgets every cached site and empties the registry.
+  // Neither writes anything.
+  void ForgetCachedSite(const SimpleString& domain);
+  bool ForgetSite(const SimpleString& domain);
+  void ForgetAllSites();
+
   // The keys a write is for: `count` keys being set, or none (`keys` null)
-  // when the whole map is written.
+  // when the whole map is written. With `registry_as_is` the registry in
+  // memory replaces the one on disk instead of being merged with it.
   struct ChangedKeys {
     const SimpleString* const* keys;
     uint32_t count;
+    bool registry_as_is = false;
   };
-  // Writes the domain's file for the `changed` keys.
+  // How the master file's registry is written: merged with the player's
+  // registrations made meanwhile, or replacing them (delete all).
+  enum class RegistryRule { kMerge, kReplace };
+  // Writes the master file for a change of the in-memory registry.
+  bool WriteRegistry(RegistryRule rule);
+
+  // The write path, step by step. WriteDomain writes the domain's file for
+  // the `changed` keys and records a failure; WriteDomainFile runs the
+  // steps: it opens the settings folder (OpenSettingsFolder, creating it
+  // when missing, never through a site folder that is a link), catches up
+  // with what another writer put on disk (CatchUpWithDisk: re-read and
+  // MergeFreshSettings, or set a damaged file aside; false when nothing
+  // may be written), serialises and replaces the file. After a failure
+  // RestoreFromDisk puts back what the file holds.
   bool WriteDomain(const SimpleString& domain, ChangedKeys changed);
-  // Folds the player's fresh contents of the domain's file into memory
-  // before a write: the `changed` keys (or, for a whole-map write, every
-  // key missing there) come from memory, all else from the file.
-  void MergeFreshSettings(const SimpleString& domain, ChangedKeys changed, SettingsMap* fresh);
-  // The site names of a registry value; none when it is missing or not a
-  // list.
-  static std::vector<std::string> NamesOf(const SettingDataItem* registry);
+  bool WriteDomainFile(const SimpleString& domain, ChangedKeys changed);
+  Descriptor OpenSettingsFolder(const SimpleString& domain);
+  bool CatchUpWithDisk(const SimpleString& domain, int folder, ChangedKeys changed,
+                       SettingsMap** settings);
+  // Folds the fresh contents of the domain's file into memory: the
+  // `changed` keys (or, for a whole-map write, every key missing there)
+  // come from `current`, all else from the file; the registry is merged
+  // (see registry_merge.h). `fresh` becomes the cached map and is
+  // returned.
+  SettingsMap* MergeFreshSettings(const SimpleString& domain, ChangedKeys changed,
+                                  const SettingsMap& current, SettingsMap* fresh);
+  void RestoreFromDisk(const SimpleString& domain);
 
   // Per domain's settings file, keyed by the domain: its identity when last
   // read or written, and whether its folder was swept of leftover new files

@@ -1,140 +1,57 @@
-// The settings manager's writing half: storing settings, writing settings
-// files, the default settings and the registration of sites.
-#include <dirent.h>
+// The settings manager's write path: storing settings and writing a
+// domain's file as a short sequence of steps (open its folder, catch up
+// with what another writer put on disk, serialise, replace the file, and
+// after a failure go back to what the disk holds).
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <memory>
-#include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/file_manager.h"
+#include "platform/link_safety.h"
 #include "store/file/settings_writer.h"
+#include "store/manager/registry_merge.h"
+#include "store/manager/replace_file.h"
+#include "store/manager/setting_keys.h"
 #include "store/manager/settings_manager.h"
+#include "store/manager/store_layout.h"
 
 namespace SASM {
 
 namespace {
 
-constexpr const char* kDomainsKey = "domains";
-constexpr const char* kDefaultLimitKey = "defaultklimit";
-constexpr const char* kDefaultAlwaysKey = "defaultalways";
-constexpr double kFallbackLimit = 100.0;
-constexpr bool kFallbackAlways = false;
-// How many fresh names a write tries before it gives up on creating its
-// new file.
-constexpr int kNewFileAttempts = 100;
-constexpr const char* kSettingsFileName = "settings.sol";
-constexpr const char* kNewFilePrefix = "settings.sol.new-";
-// A new file this old is a leftover of a write that was cut off (a run
-// that ended in the middle), never one in progress.
-constexpr time_t kLeftoverAge = 5 * 60;
-
-SettingDataItem Boolean(const char* name, bool value) {
-  return SettingDataItem(name, kSettingsDataTypeBoolean, &value);
+const SettingDataItem* FindItem(const SettingsMap& settings, const char* key) {
+  auto found = settings.find(key);
+  return found != settings.end() ? &found->mValue : nullptr;
 }
 
-SettingDataItem Number(const char* name, double value) {
-  return SettingDataItem(name, kSettingsDataTypeNumber, &value);
+// The elements of a registry item; none when it is missing or no list.
+const SDIVector& SitesOf(const SettingDataItem* registry) {
+  static const SDIVector* const none = new SDIVector;
+  if (registry == nullptr || registry->mType != kSettingsDataTypeArray) return *none;
+  return *registry->mData.array;
 }
 
-SettingDataItem EmptyArray(const char* name) {
-  const SDIVector empty;
-  return SettingDataItem(name, kSettingsDataTypeArray, &empty);
-}
-
-// The master defaults, in the order they are filled in; that order decides
-// where each key lands within its bucket of the master file. Built on first
-// use, so that no other static initialiser can see it empty.
-const std::array<SettingDataItem, 10>& MasterDefaults() {
-  static const std::array<SettingDataItem, 10> table = {
-      Boolean("defaultalways", false),
-      Boolean("crossdomainAlways", true),
-      Boolean("crossdomainAllow", false),
-      EmptyArray("trustedPaths"),
-      Number("defaultklimit", 100.0),
-      Boolean("allowThirdPartyLSOAccess", true),
-      Number("secureCrossDomainCacheSize", -1.0),
-      Boolean("disallowP2PUplink", false),
-      Boolean("autoUpdateDisabled", false),
-      Number("autoUpdateInterval", 14.0),
-  };
-  return table;
-}
-
-// A master value of the expected type, else the fallback. The player could
-// have stored either key with another type; its bytes then mean nothing.
-double NumberOrFallback(const SettingDataItem* item, double fallback) {
-  if (item == nullptr || item->mType != kSettingsDataTypeNumber) return fallback;
-  return item->mData.number;
-}
-
-bool BooleanOrFallback(const SettingDataItem* item, bool fallback) {
-  if (item == nullptr || item->mType != kSettingsDataTypeBoolean) return fallback;
-  unsigned char byte;
-  memcpy(&byte, &item->mData.boolean, 1);
-  return byte != 0;
-}
-
-bool WriteAll(int fd, const unsigned char* bytes, unsigned long length) {
-  while (length > 0) {
-    const ssize_t written = write(fd, bytes, length);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (written == 0) return false;
-    bytes += written;
-    length -= static_cast<unsigned long>(written);
+// The file image of `settings`, named as the player names the domain's
+// file; null when it cannot be made (too large, out of memory).
+std::unique_ptr<unsigned char[]> SettingsImage(const SimpleString& domain, bool master,
+                                               const SettingsMap& settings, unsigned long* length) {
+  SimpleString name(layout::kSettingsName);
+  if (!master) {
+    name = domain;
+    name.AppendString("/");
+    name.AppendString(layout::kSettingsName);
   }
-  return true;
+  SMImplementation::SettingsWriter writer(settings);
+  unsigned char* image = nullptr;
+  *length = 0;
+  writer.GetNewSettingsWithName(name, &image, *length);
+  return std::unique_ptr<unsigned char[]>(image);
 }
-
-// The process's file creation mask, read once; reading it means setting it.
-mode_t CreationMask() {
-  static const mode_t mask = [] {
-    const mode_t current = umask(022);
-    umask(current);
-    return current;
-  }();
-  return mask;
-}
-
-// Removes the folder's new files that an earlier write left behind.
-void SweepLeftoverNewFiles(int folder) {
-  const int listing_fd = dup(folder);
-  if (listing_fd < 0) return;
-  DIR* listing = fdopendir(listing_fd);
-  if (listing == nullptr) {
-    close(listing_fd);
-    return;
-  }
-  const time_t now = time(nullptr);
-  while (const dirent* entry = readdir(listing)) {
-    if (strncmp(entry->d_name, kNewFilePrefix, strlen(kNewFilePrefix)) != 0) continue;
-    struct stat status;
-    if (fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!S_ISREG(status.st_mode) || now - status.st_mtime < kLeftoverAge) continue;
-    unlinkat(folder, entry->d_name, 0);
-  }
-  closedir(listing);
-}
-
-const SettingDataItem* FindItem(const SettingsMap* settings, const char* key) {
-  auto found = settings->find(key);
-  return found != settings->end() ? &found->mValue : nullptr;
-}
-
-using NameSet = std::unordered_set<std::string>;
-
-bool Holds(const NameSet& names, const std::string& name) { return names.count(name) != 0; }
 
 }  // namespace
 
@@ -157,179 +74,114 @@ bool SettingsManager::SetSettings(const SettingDataItem* const* items, uint32_t 
   return WriteDomain(domain, {keys.data(), count});
 }
 
+bool SettingsManager::SynchronizeSettingsForDomain(const SimpleString& domain) {
+  return WriteDomain(domain, {nullptr, 0});
+}
+
+bool SettingsManager::WriteRegistry(RegistryRule rule) {
+  const SimpleString key(keys::kDomains);
+  const SimpleString* const keys[] = {&key};
+  return WriteDomain(MasterDomain(), {keys, 1, rule == RegistryRule::kReplace});
+}
+
 bool SettingsManager::TakeWriteFailure() {
   const bool failed = mWriteFailed;
   mWriteFailed = false;
   return failed;
 }
 
-bool SettingsManager::ReplaceFileContents(int folder, const unsigned char* image,
-                                          unsigned long length, FileIdentity* identity,
-                                          bool sweep) {
-  if (sweep) SweepLeftoverNewFiles(folder);
-  // A name in the same folder, so that the rename stays on one file system;
-  // O_EXCL makes sure nothing planted under that name is followed.
-  // The process id is taken once: a forked child that inherits it only
-  // meets names that already exist, which O_EXCL turns into another try.
-  static const long process = static_cast<long>(getpid());
-  static unsigned int sequence = 0;
-  char fresh[64];
-  const mode_t mode = identity->present ? identity->mode : 0666;
-  int fd = -1;
-  for (int attempt = 0; attempt < kNewFileAttempts && fd < 0; ++attempt) {
-    snprintf(fresh, sizeof fresh, "%s%ld-%u", kNewFilePrefix, process, sequence++);
-    // A new file gets 0666 less the creation mask; a replaced one keeps
-    // the old file's mode.
-    fd = openat(folder, fresh, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0 && errno != EEXIST) return false;
-  }
-  if (fd < 0) return false;
-  bool written = WriteAll(fd, image, length);
-  if (written && identity->present && (mode & CreationMask()) != 0) {
-    written = fchmod(fd, mode) == 0;
-  }
-  // On disk before it takes the old file's place: after a power cut the
-  // name holds either the old contents or the new, never an empty file.
-  written = written && fsync(fd) == 0;
-  struct stat status;
-  written = written && fstat(fd, &status) == 0;
-  const bool closed = close(fd) == 0;
-  if (written && closed && renameat(folder, fresh, folder, kSettingsFileName) == 0) {
-    fsync(folder);
-    *identity = IdentityOf(status);
-    return true;
-  }
-  unlinkat(folder, fresh, 0);
-  return false;
-}
-
-bool SettingsManager::SynchronizeSettingsForDomain(const SimpleString& domain) {
-  return WriteDomain(domain, {nullptr, 0});
-}
-
 bool SettingsManager::WriteDomain(const SimpleString& domain, ChangedKeys changed) {
-  const bool written = [&] {
-    if (!CanNameSiteFolder(domain)) return false;
-    const SimpleString directory = SettingsDirectory(domain);
-    const SimpleString path = SettingsFilePath(domain);
-    // A site's settings folder that is a link is not written through.
-    const int flags =
-        O_RDONLY | O_DIRECTORY | O_CLOEXEC | (IsMasterDomain(domain) ? 0 : O_NOFOLLOW);
-    int folder = open(directory.mString, flags);
-    if (folder < 0 && errno == ENOENT) {
-      mFileManager->CreateDirectoryAtPath(directory, ".");
-      folder = open(directory.mString, flags);
-    }
-    if (folder < 0) {
-      if (errno == ELOOP || errno == ENOTDIR) {
-        fprintf(stderr, "SMSettingsManager: Not a folder, settings not written: %s\n",
-                directory.mString);
-      }
-      return false;
-    }
-    FileState& state = FileStateOf(domain);
-    // The one status call of a write: has anybody replaced the file since
-    // it was read or written?
-    struct stat status;
-    FileIdentity on_disk;
-    if (fstatat(folder, kSettingsFileName, &status, 0) == 0) on_disk = IdentityOf(status);
-    if (!on_disk.SameFileAs(state.identity)) {
-      // Gone since it was seen: the player may be rewriting it.
-      const bool vanished = !on_disk.present && state.identity.present;
-      LoadedFile fresh = ReadSettingsFile(path, vanished);
-      on_disk = fresh.identity;
-      if (fresh.settings != nullptr) {
-        MergeFreshSettings(domain, changed, fresh.settings);
-      } else if (fresh.damaged) {
-        // Nothing is written over a file that could not be kept.
-        if (!SetAsideDamagedFile(path)) {
-          close(folder);
-          return false;
-        }
-        // Set aside, as at load: nothing is under the name now, and the
-        // new file is made as a new one, not with the mode of the damaged
-        // one (which may be why it could not be read).
-        on_disk = FileIdentity();
-      }
-    }
-    state.identity = on_disk;
-
-    SMImplementation::SettingsWriter writer(this, domain);
-    SimpleString name("settings");
-    if (!IsMasterDomain(domain)) {
-      name = domain;
-      name.AppendString("/settings");
-    }
-    unsigned char* image = nullptr;
-    unsigned long length = 0;
-    writer.GetNewSettingsWithName(name, &image, length);
-    bool replaced = false;
-    if (image != nullptr) {
-      std::unique_ptr<unsigned char[]> owned(image);
-      replaced = ReplaceFileContents(folder, image, length, &state.identity, !state.swept);
-      state.swept = true;
-    }
-    close(folder);
-    return replaced;
-  }();
+  const bool written = CanNameSiteFolder(domain) && WriteDomainFile(domain, changed);
   if (written && IsMasterDomain(domain)) mSyncedRegistry = SiteNames();
   if (!written && mLoading == 0) {
     mWriteFailed = true;
-    // Memory goes back to what the store holds, when the file can be read.
-    if (CanNameSiteFolder(domain)) {
-      const SimpleString path = SettingsFilePath(domain);
-      LoadedFile stored = ReadSettingsFile(path, false);
-      if (stored.settings != nullptr) {
-        ReplaceCachedSettings(domain, stored.settings);
-        FileStateOf(domain).identity = stored.identity;
-        if (IsMasterDomain(domain)) mSyncedRegistry = SiteNames();
-      }
-    }
+    RestoreFromDisk(domain);
   }
   return written;
 }
 
-void SettingsManager::MergeFreshSettings(const SimpleString& domain, ChangedKeys changed,
-                                         SettingsMap* fresh) {
-  const SettingsMap* current = EnsureSettingsAreLoadedForDomain(domain);
+bool SettingsManager::WriteDomainFile(const SimpleString& domain, ChangedKeys changed) {
+  // Loaded once, before anything is opened: no step below loads, so no
+  // write starts inside this one.
+  SettingsMap* settings = EnsureSettingsAreLoadedForDomain(domain);
+  const Descriptor folder = OpenSettingsFolder(domain);
+  if (!folder.valid()) return false;
+  if (!CatchUpWithDisk(domain, folder.get(), changed, &settings)) return false;
+  unsigned long length = 0;
+  const std::unique_ptr<unsigned char[]> image =
+      SettingsImage(domain, IsMasterDomain(domain), *settings, &length);
+  if (image == nullptr) return false;
+  FileState& state = FileStateOf(domain);
+  const bool replaced =
+      ReplaceSettingsFile(folder.get(), image.get(), length, &state.identity, !state.swept);
+  state.swept = true;
+  return replaced;
+}
+
+Descriptor SettingsManager::OpenSettingsFolder(const SimpleString& domain) {
+  const SimpleString directory = SettingsDirectory(domain);
+  // A site's settings folder that is a link is not written through.
+  const LastLink last_link = IsMasterDomain(domain) ? LastLink::kFollow : LastLink::kRefuse;
+  Descriptor folder = OpenFolder(directory.mString, last_link);
+  if (!folder.valid() && errno == ENOENT) {
+    mFileManager->CreateDirectoryAtPath(directory, ".");
+    folder = OpenFolder(directory.mString, last_link);
+  }
+  if (!folder.valid() && (errno == ELOOP || errno == ENOTDIR)) {
+    fprintf(stderr, "SMSettingsManager: Not a folder, settings not written: %s\n",
+            directory.mString);
+  }
+  return folder;
+}
+
+bool SettingsManager::CatchUpWithDisk(const SimpleString& domain, int folder, ChangedKeys changed,
+                                      SettingsMap** settings) {
+  FileState& state = FileStateOf(domain);
+  // The one status call of a write: has anybody replaced the file since
+  // it was read or written? The identity has one blind spot: a rewrite in
+  // place that keeps the size, within one tick of the file system's
+  // clock, looks like no change. The player replaces its files through a
+  // new one (a new inode), which never hides this way.
+  struct stat status;
+  FileIdentity on_disk;
+  if (fstatat(folder, layout::kSettingsFileName, &status, 0) == 0) on_disk = IdentityOf(status);
+  if (!on_disk.SameFileAs(state.identity)) {
+    // Gone since it was seen: the player may be rewriting it.
+    const bool vanished = !on_disk.present && state.identity.present;
+    const SimpleString path = SettingsFilePath(domain);
+    LoadedFile fresh = ReadSettingsFile(path, vanished);
+    on_disk = fresh.identity;
+    if (fresh.settings != nullptr) {
+      *settings = MergeFreshSettings(domain, changed, **settings, fresh.settings);
+    } else if (fresh.damaged) {
+      // Nothing is written over a file that could not be kept.
+      if (!SetAsideDamagedFile(path)) return false;
+      // Set aside, as at load: nothing is under the name now, and the new
+      // file is made as a new one, not with the mode of the damaged one
+      // (which may be why it could not be read).
+      on_disk = FileIdentity();
+    }
+  }
+  state.identity = on_disk;
+  return true;
+}
+
+SettingsMap* SettingsManager::MergeFreshSettings(const SimpleString& domain, ChangedKeys changed,
+                                                 const SettingsMap& current, SettingsMap* fresh) {
   bool registry_changed = changed.keys == nullptr;
   for (uint32_t i = 0; i < changed.count; ++i) {
-    if (strcmp(changed.keys[i]->mString, kDomainsKey) == 0) registry_changed = true;
+    if (strcmp(changed.keys[i]->mString, keys::kDomains) == 0) registry_changed = true;
   }
-  // The registry: sites the player registered meanwhile stay; those the
-  // panel added or removed since the last write are added or removed. The
-  // player's list is taken before the changed keys replace it below.
+  // The player's registry is taken before the changed keys replace it
+  // below.
   SDIVector merged;
   bool registry_merged = false;
-  if (IsMasterDomain(domain) && registry_changed) {
-    const std::vector<std::string> our_names = NamesOf(FindItem(current, kDomainsKey));
-    const NameSet ours(our_names.begin(), our_names.end());
-    const NameSet synced(mSyncedRegistry.begin(), mSyncedRegistry.end());
-    const SettingDataItem* theirs_item = FindItem(fresh, kDomainsKey);
-    if (theirs_item != nullptr && theirs_item->mType == kSettingsDataTypeArray) {
+  if (IsMasterDomain(domain) && registry_changed && !changed.registry_as_is) {
+    const SettingDataItem* theirs = FindItem(*fresh, keys::kDomains);
+    if (theirs != nullptr && theirs->mType == kSettingsDataTypeArray) {
+      MergeRegistry(mSyncedRegistry, SitesOf(FindItem(current, keys::kDomains)),
+                    *theirs->mData.array, &merged);
       registry_merged = true;
-      const SDIVector* theirs = theirs_item->mData.array;
-      NameSet kept;
-      for (uint32_t i = 0; i < theirs->mCount; ++i) {
-        const auto* site = static_cast<const SettingDataItem*>(theirs->mElements[i]);
-        const std::string site_name = site->mName.mString;
-        if (Holds(synced, site_name) && !Holds(ours, site_name)) continue;
-        merged.addElement(site);
-        kept.insert(site_name);
-      }
-      const SettingDataItem* our_item = FindItem(current, kDomainsKey);
-      if (our_item != nullptr && our_item->mType == kSettingsDataTypeArray) {
-        const SDIVector* our_sites = our_item->mData.array;
-        for (uint32_t i = 0; i < our_sites->mCount; ++i) {
-          const auto* site = static_cast<const SettingDataItem*>(our_sites->mElements[i]);
-          const std::string site_name = site->mName.mString;
-          // Added by the panel since the last write, and not there yet.
-          if (!Holds(kept, site_name) && !Holds(synced, site_name)) {
-            merged.addElement(site);
-            kept.insert(site_name);
-          }
-        }
-      }
     }
   }
   if (changed.keys != nullptr) {
@@ -341,7 +193,7 @@ void SettingsManager::MergeFreshSettings(const SimpleString& domain, ChangedKeys
     // Inserted oldest first, so that the keys of one bucket keep among
     // themselves the order they have in memory, newest first.
     std::vector<const SettingsMap::Node*> missing;
-    for (auto it = current->begin(); it != current->end(); ++it) {
+    for (auto it = current.begin(); it != current.end(); ++it) {
       if (fresh->find(it->mKey) == fresh->end()) missing.push_back(&*it);
     }
     for (auto node = missing.rbegin(); node != missing.rend(); ++node) {
@@ -349,59 +201,21 @@ void SettingsManager::MergeFreshSettings(const SimpleString& domain, ChangedKeys
     }
   }
   if (registry_merged) {
-    const SettingDataItem registry(kDomainsKey, kSettingsDataTypeArray, &merged);
-    fresh->insert(kDomainsKey, registry);
+    const SettingDataItem registry(keys::kDomains, kSettingsDataTypeArray, &merged);
+    fresh->insert(registry.mName, registry);
   }
   ReplaceCachedSettings(domain, fresh);
+  return fresh;
 }
 
-bool SettingsManager::DeleteDomainSettingsFile(const SimpleString& domain,
-                                               bool only_settings_file) {
-  if (!CanNameSiteFolder(domain)) return false;
-  const SimpleString path = IsMasterDomain(domain) || only_settings_file
-                                ? SettingsFilePath(domain)
-                                : SettingsDirectory(domain);
-  return mFileManager->RemoveFileAtPath(path);
-}
-
-bool SettingsManager::WriteOrUpdateDefaultMasterSettings() {
-  const SimpleString& master = MasterDomain();
-  SettingsMap* settings = EnsureSettingsAreLoadedForDomain(master);
-  for (const SettingDataItem& item : MasterDefaults()) {
-    if (!HasSetting(item.mName, master)) settings->insert(item.mName, item);
-  }
-  return SynchronizeSettingsForDomain(master);
-}
-
-bool SettingsManager::WriteOrUpdateSettingsForDomain(const SimpleString& domain) {
-  SettingsMap* settings = EnsureSettingsAreLoadedForDomain(domain);
-  const SimpleString& master = MasterDomain();
-  const double limit = NumberOrFallback(GetSetting(kDefaultLimitKey, master), kFallbackLimit);
-  const bool always = BooleanOrFallback(GetSetting(kDefaultAlwaysKey, master), kFallbackAlways);
-  // Formed on each call: two of them follow the master's current values.
-  const SettingDataItem site_defaults[] = {
-      Boolean("allow", false),    Boolean("always", always),   Number("klimit", limit),
-      Boolean("p2pallow", false), Boolean("p2palways", false),
-  };
-  for (const SettingDataItem& item : site_defaults) {
-    if (!HasSetting(item.mName, domain)) settings->insert(item.mName, item);
-  }
-  return SynchronizeSettingsForDomain(domain);
-}
-
-bool SettingsManager::AddDomainWithDefaultSettings(const SimpleString& domain) {
-  SDIVector* domains = GetDomains();
-  if (domains == nullptr) return false;
-  for (uint32_t i = 0; i < domains->mCount; ++i) {
-    const auto* site = static_cast<const SettingDataItem*>(domains->mElements[i]);
-    if (strcmp(site->mName.mString, domain.mString) == 0) return true;
-  }
-  if (!WriteOrUpdateSettingsForDomain(domain)) return false;
-  const bool listed = true;
-  const SettingDataItem entry(domain, kSettingsDataTypeBoolean, &listed);
-  domains->addElement(&entry);
-  const SettingDataItem registry(kDomainsKey, kSettingsDataTypeArray, domains);
-  return SetSetting(&registry, kDomainsKey, MasterDomain());
+void SettingsManager::RestoreFromDisk(const SimpleString& domain) {
+  if (!CanNameSiteFolder(domain)) return;
+  LoadedFile stored = ReadSettingsFile(SettingsFilePath(domain), false);
+  // Unreadable too: memory keeps the change, the one copy of it left.
+  if (stored.settings == nullptr) return;
+  ReplaceCachedSettings(domain, stored.settings);
+  FileStateOf(domain).identity = stored.identity;
+  if (IsMasterDomain(domain)) mSyncedRegistry = SiteNames();
 }
 
 }  // namespace SASM

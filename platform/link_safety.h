@@ -1,0 +1,94 @@
+// The rules that decide which entries of the store are followed and which
+// are opened, in one place. The store never calls lstat, opendir or opens
+// with O_NOFOLLOW itself: it asks here.
+//
+// A symbolic link inside the store may point anywhere. Whatever lies
+// behind one is outside the store, so a link is never walked into, never
+// the local storage root, and a site's settings folder that is a link is
+// never written through.
+#ifndef ZINTAR_PLATFORM_LINK_SAFETY_H_
+#define ZINTAR_PLATFORM_LINK_SAFETY_H_
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "store/core/pointer_vector.h"
+#include "store/core/simple_string.h"
+
+namespace SASM {
+
+class FileManager;
+
+// Owns one open file descriptor and closes it on every way out.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(int fd) : mFd(fd) {}
+  ~Descriptor() { Reset(); }
+  Descriptor(Descriptor&& other) noexcept : mFd(other.mFd) { other.mFd = -1; }
+  Descriptor& operator=(Descriptor&& other) noexcept;
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+
+  int get() const { return mFd; }
+  bool valid() const { return mFd >= 0; }
+  // Closes the descriptor now; false when close reported an error.
+  bool Reset();
+
+ private:
+  int mFd = -1;
+};
+
+// True when the last component of `path` is a symbolic link.
+bool IsLink(const char* path);
+
+// Whether a link as the last component of a folder's path is followed.
+enum class LastLink { kFollow, kRefuse };
+
+// Opens the folder `path` for the *at calls. With kRefuse a link as last
+// component is not followed: the open fails, errno ELOOP or ENOTDIR.
+// Invalid, errno set, on failure.
+Descriptor OpenFolder(const char* path, LastLink last_link);
+
+// The status of the entry `name` of the open `folder`: a link's own
+// status, never what it points at. False, errno set, when it cannot be
+// read.
+bool EntryStatus(int folder, const char* name, struct stat* status);
+
+// The entry names of the open `folder`, "." and ".." left out, in the
+// order the file system lists them. The descriptor stays open and usable.
+// False when the folder could not be listed.
+bool ListFolder(int folder, std::vector<std::string>* names);
+
+// The same for the folder at `path` (a link there is followed, as any
+// path's components are). False when it could not be opened or listed.
+bool ListFolder(const char* path, std::vector<std::string>* names);
+
+// A folder's entries as the file manager lists them, and whether that
+// listing is the whole folder.
+struct FolderListing {
+  std::unique_ptr<SortableStringVector> entries;  // never null
+  // False when the folder is there but could not be opened: its empty
+  // listing then hides whatever lies below. A missing folder, or a path
+  // that runs through a file, is complete and empty.
+  bool complete = true;
+};
+
+// Lists `path` through `files`. A folder that is there but cannot be
+// opened is reported on standard error in the words of the tree removal
+// ("RemoveFilesRecursively: open dir: <reason>"), since the listing is
+// what a removal of its entries walks.
+FolderListing ListFolderForRemoval(const FileManager& files, const SimpleString& path);
+
+// Renames `from` to `to` unless `to` exists (errno EEXIST then). Where the
+// file system cannot promise that (NFS answers EINVAL to
+// RENAME_NOREPLACE), a name seen free is taken with a plain rename: the
+// caller must be the only program that makes such names.
+int RenameWithoutReplacing(const char* from, const char* to);
+
+}  // namespace SASM
+
+#endif  // ZINTAR_PLATFORM_LINK_SAFETY_H_
