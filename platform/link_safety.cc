@@ -45,7 +45,9 @@ bool EntryStatus(int folder, const char* name, struct stat* status) {
 
 bool ListFolder(int folder, std::vector<std::string>* names) {
   // The listing takes over a descriptor of its own, so that the caller's
-  // stays open and keeps its position.
+  // stays open. The two share one position in the folder: it is rewound,
+  // so that a folder listed before through the same descriptor is listed
+  // whole again.
   const int listing_fd = dup(folder);
   if (listing_fd < 0) return false;
   DIR* listing = fdopendir(listing_fd);
@@ -53,6 +55,7 @@ bool ListFolder(int folder, std::vector<std::string>* names) {
     close(listing_fd);
     return false;
   }
+  rewinddir(listing);
   errno = 0;
   while (const dirent* entry = readdir(listing)) {
     if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0) {

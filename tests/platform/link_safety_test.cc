@@ -1,0 +1,80 @@
+// The link rules: what is followed and what is opened.
+#include "platform/link_safety.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+class LinkSafetyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(mkdir(Path("folder").c_str(), 0700), 0);
+    std::ofstream(Path("folder/b")) << "b";
+    std::ofstream(Path("folder/a")) << "a";
+    ASSERT_EQ(symlink(Path("folder").c_str(), Path("link").c_str()), 0);
+  }
+  std::string Path(const char* name) const { return dir.Path(name); }
+
+  test_support::TempDir dir;
+};
+
+TEST_F(LinkSafetyTest, AFolderThatIsALinkOpensOnlyWhenFollowed) {
+  EXPECT_TRUE(SASM::IsLink(Path("link").c_str()));
+  EXPECT_FALSE(SASM::IsLink(Path("folder").c_str()));
+  EXPECT_FALSE(SASM::IsLink(Path("missing").c_str()));
+
+  EXPECT_TRUE(SASM::OpenFolder(Path("link").c_str(), SASM::LastLink::kFollow).valid());
+  const SASM::Descriptor refused = SASM::OpenFolder(Path("link").c_str(), SASM::LastLink::kRefuse);
+  EXPECT_FALSE(refused.valid());
+  EXPECT_TRUE(errno == ELOOP || errno == ENOTDIR) << errno;
+  EXPECT_TRUE(SASM::OpenFolder(Path("folder").c_str(), SASM::LastLink::kRefuse).valid());
+}
+
+TEST_F(LinkSafetyTest, ListsThroughADescriptorThatStaysUsable) {
+  const SASM::Descriptor folder = SASM::OpenFolder(Path("folder").c_str(), SASM::LastLink::kRefuse);
+  ASSERT_TRUE(folder.valid());
+  std::vector<std::string> names;
+  ASSERT_TRUE(SASM::ListFolder(folder.get(), &names));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "b"}));
+  // Listed again through the same descriptor: nothing was used up.
+  names.clear();
+  ASSERT_TRUE(SASM::ListFolder(folder.get(), &names));
+  EXPECT_EQ(names.size(), 2u);
+
+  struct stat status;
+  ASSERT_TRUE(SASM::EntryStatus(folder.get(), "a", &status));
+  EXPECT_TRUE(S_ISREG(status.st_mode));
+  EXPECT_FALSE(SASM::ListFolder(Path("missing").c_str(), &names));
+}
+
+TEST_F(LinkSafetyTest, RenamesOnlyOntoAFreeName) {
+  EXPECT_NE(SASM::RenameWithoutReplacing(Path("folder/a").c_str(), Path("folder/b").c_str()), 0);
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(SASM::RenameWithoutReplacing(Path("folder/a").c_str(), Path("folder/c").c_str()), 0);
+  EXPECT_EQ(access(Path("folder/a").c_str(), F_OK), -1);
+}
+
+TEST(DescriptorTest, ClosesOnceWhenMovedOrReset) {
+  const int fd = open("/", O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  SASM::Descriptor first(fd);
+  SASM::Descriptor second(std::move(first));
+  EXPECT_FALSE(first.valid());
+  EXPECT_EQ(second.get(), fd);
+  EXPECT_TRUE(second.Reset());
+  EXPECT_FALSE(second.valid());
+  EXPECT_EQ(fcntl(fd, F_GETFD), -1);
+}
+
+}  // namespace
