@@ -6,8 +6,11 @@
 // Symbolic links are never followed when sizing or removing: a link counts
 // only its own size and is removed as a link, so a link placed inside the
 // store can neither make a removal delete files outside it nor make a size
-// loop. Trees are walked with fts(3), which holds no descriptor per level,
-// so a deep tree is sized and removed whole.
+// loop. Sizing reads each folder through a descriptor of its own, relative
+// to its parent, down to a fixed depth, and walks what lies deeper by path
+// with fts(3); removal walks by path with fts(3) throughout. Either way the
+// number of descriptors held stays bounded, so a deep tree is sized and
+// removed whole.
 #ifndef ZINTAR_PLATFORM_LINUX_FILE_MANAGER_H_
 #define ZINTAR_PLATFORM_LINUX_FILE_MANAGER_H_
 

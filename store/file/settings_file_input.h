@@ -14,16 +14,21 @@
 
 namespace SASM {
 
-// What a file under a name was when it was read or written: a change of
-// any field means that somebody else replaced or rewrote it.
+// What a file under a name was when it was read or written.
 struct FileIdentity {
   bool present = false;
   dev_t device = 0;
   ino_t inode = 0;
   int64_t size = 0;
   timespec modified = {0, 0};
-  mode_t mode = 0;  // the permission bits, kept when the file is replaced
+  // The permission bits, kept when the file is replaced. Not part of the
+  // comparison: a change of mode alone changes no setting.
+  mode_t mode = 0;
 
+  // True when both are absent, or both name the same file with the same
+  // size and modification time: then nobody replaced or rewrote it since.
+  // A rewrite in place that keeps the size within one tick of the file
+  // system's clock goes unseen; replacing through a new file never does.
   bool SameFileAs(const FileIdentity& other) const;
 };
 
