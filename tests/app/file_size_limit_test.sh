@@ -2,10 +2,12 @@
 # The program itself under a file size limit of 0: its writes fail, but the
 # panel stays up with its window, the settings on disk stay as they were,
 # and no new file is left behind. Usage: file_size_limit_test.sh PROGRAM
-# Exit status 77 (no display) counts as skipped.
+# Exit status 77 (no display, or no xdotool to find the window) counts as
+# skipped.
 set -u
 program=$1
-[ -n "${DISPLAY:-}" ] || exit 77
+[ -n "${DISPLAY:-}" ] || { echo "no display: skipped (run under xvfb-run -a)" >&2; exit 77; }
+command -v xdotool >/dev/null 2>&1 || { echo "xdotool is missing: skipped" >&2; exit 77; }
 
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
