@@ -44,13 +44,14 @@ GtkTreeSelection* SelectionOf(_GnomeVZCapplet* context, const char* tree_view_id
 
 struct SelectionFollower {
   _GnomeVZCapplet* context;
-  const char* widget_id;  // a literal of the code, never freed
+  // Literals of the code, never freed.
+  const char* tree_view_id;
+  const char* widget_id;
 };
 
-void FollowSelection(GtkTreeSelection* selection, gpointer data) {
+void SelectionChanged(GtkTreeSelection* /*selection*/, gpointer data) {
   const auto* follower = static_cast<const SelectionFollower*>(data);
-  set_sensitive(follower->context, follower->widget_id,
-                gtk_tree_selection_count_selected_rows(selection) > 0);
+  follow_selection(follower->context, follower->tree_view_id, follower->widget_id);
 }
 
 void ForgetFollower(gpointer data, GClosure* /*closure*/) {
@@ -64,12 +65,16 @@ bool has_selected_row(_GnomeVZCapplet* context, const char* tree_view_id) {
   return selection != nullptr && gtk_tree_selection_count_selected_rows(selection) > 0;
 }
 
+void follow_selection(_GnomeVZCapplet* context, const char* tree_view_id, const char* widget_id) {
+  set_sensitive(context, widget_id, has_selected_row(context, tree_view_id));
+}
+
 void keep_sensitive_while_selected(_GnomeVZCapplet* context, const char* tree_view_id,
                                    const char* widget_id) {
   GtkTreeSelection* selection = SelectionOf(context, tree_view_id);
   if (selection == nullptr) return;
-  g_signal_connect_data(selection, "changed", G_CALLBACK(FollowSelection),
-                        new SelectionFollower{context, widget_id}, ForgetFollower,
+  g_signal_connect_data(selection, "changed", G_CALLBACK(SelectionChanged),
+                        new SelectionFollower{context, tree_view_id, widget_id}, ForgetFollower,
                         static_cast<GConnectFlags>(0));
 }
 

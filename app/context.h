@@ -36,16 +36,16 @@ struct _GnomeVZCapplet {
   SettingBase* trusted_paths;        // master "trustedPaths"
   SASM::SettingsManager* settings_manager;
   RowIndexNode* selected_rows;
-  // Which per-site dialog opened the add-site dialog: 0 camera and
-  // microphone, 1 local storage, 2 peer-assisted networking.
+  // Which per-site list opened the add-site dialog (a SiteListKind).
   int new_site_target;
 };
 
-// The kinds of the per-site dialogs, as kept in `new_site_target`.
-enum NewSiteTarget {
-  kNewSiteCameraAndMic = 0,
-  kNewSiteStorage = 1,
-  kNewSitePeerAssisted = 2,
+// The per-site lists, each with its dialog: camera and microphone, local
+// storage, peer-assisted networking.
+enum SiteListKind {
+  kCameraAndMicList = 0,
+  kStorageList = 1,
+  kPeerAssistedList = 2,
 };
 
 // The builder's object `id` as a widget; null when there is none.
@@ -66,9 +66,12 @@ void set_default_and_focus(_GnomeVZCapplet* context, const char* dialog_id, cons
 
 // True while the tree view `tree_view_id` has a selected row.
 bool has_selected_row(_GnomeVZCapplet* context, const char* tree_view_id);
-// From now on keeps the widget `widget_id` sensitive exactly while the tree
-// view `tree_view_id` has a selected row: a row with the cursor but not
-// selected (as focusing the list leaves it) does not count.
+// Makes the widget `widget_id` (a list's remove button) sensitive exactly
+// while the tree view `tree_view_id` has a selected row: a row with the
+// cursor but not selected (as focusing the list leaves it) does not count.
+void follow_selection(_GnomeVZCapplet* context, const char* tree_view_id, const char* widget_id);
+// From now on calls follow_selection at every change of the tree view's
+// selection.
 void keep_sensitive_while_selected(_GnomeVZCapplet* context, const char* tree_view_id,
                                    const char* widget_id);
 

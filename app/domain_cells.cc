@@ -2,14 +2,14 @@
 
 #include <initializer_list>
 
-namespace {
+#include "app/refresh.h"
 
-constexpr int kDomainColumn = 0;
+namespace {
 
 void ShowDomainAsValidText(GtkTreeViewColumn* /*column*/, GtkCellRenderer* renderer,
                            GtkTreeModel* model, GtkTreeIter* iterator, gpointer /*data*/) {
   gchar* domain = nullptr;
-  gtk_tree_model_get(model, iterator, kDomainColumn, &domain, -1);
+  gtk_tree_model_get(model, iterator, kSiteDomain, &domain, -1);
   if (domain == nullptr || g_utf8_validate(domain, -1, nullptr)) {
     g_object_set(renderer, "text", domain, nullptr);
   } else {
@@ -31,8 +31,8 @@ void install_domain_cell_display(_GnomeVZCapplet* context) {
     GList* renderers = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(column));
     if (renderers != nullptr) {
       auto* renderer = GTK_CELL_RENDERER(renderers->data);
-      // The function sets the text itself; the column-0 mapping would hand
-      // the renderer the raw bytes first.
+      // The function sets the text itself; the mapping of the domain column
+      // would hand the renderer the raw bytes first.
       gtk_tree_view_column_clear_attributes(column, renderer);
       gtk_tree_view_column_set_cell_data_func(column, renderer, ShowDomainAsValidText, nullptr,
                                               nullptr);

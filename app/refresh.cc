@@ -7,22 +7,12 @@
 #include "settings/storage_setting.h"
 #include "store/core/pointer_vector.h"
 #include "store/core/setting_data_item.h"
+#include "store/manager/setting_keys.h"
 #include "store/manager/settings_manager.h"
 
 namespace {
 
 enum Page { kStoragePage = 0, kCameraAndMicPage = 1, kPeerAssistedPage = 2 };
-
-// Columns of the two permission lists, and of the storage list.
-enum PermissionListColumn { kDomain = 0, kLabel = 1, kState = 2, kIcon = 3 };
-enum StorageListColumn {
-  kStorageDomain = 0,
-  kStorageUsedText = 1,
-  kStorageUsedBytes = 2,
-  kStorageLabel = 3,
-  kStorageState = 4,
-  kStorageIcon = 5,
-};
 
 const char* PermissionIcon(int state) {
   switch (state) {
@@ -42,7 +32,7 @@ GtkListStore* ListStore(_GnomeVZCapplet* context, const char* id) {
 }
 
 const SASM::SimpleString& DomainAt(const SASM::SDIVector* domains, uint32_t index) {
-  return static_cast<const SASM::SettingDataItem*>(domains->mElements[index])->mName;
+  return domains->itemAt(index)->mName;
 }
 
 // Filling a sorted list row by row moves each new row into place and
@@ -89,25 +79,25 @@ void RefreshPermissionList(_GnomeVZCapplet* context, const char* list_id, const 
     const int state = forced_state != 0 ? forced_state : permission.getState();
     // Appended with its values at once: one notification per row.
     gtk_list_store_insert_with_values(
-        store, nullptr, -1, kDomain, domain.mString, kLabel,
-        forced_label != nullptr ? forced_label : permission_state_label(context, state), kState,
-        state, kIcon, PermissionIcon(state), -1);
+        store, nullptr, -1, kPermissionDomain, domain.mString, kPermissionLabel,
+        forced_label != nullptr ? forced_label : permission_state_label(context, state),
+        kPermissionState, state, kPermissionIcon, PermissionIcon(state), -1);
   }
 }
 
 void RefreshCameraAndMicPage(_GnomeVZCapplet* context) {
-  SettingBase always("defaultalways", SASM::SettingsManager::MasterDomain());
-  if (always.getBoolValue("defaultalways")) {
+  SettingBase always(SASM::keys::kDefaultAlways, SASM::SettingsManager::MasterDomain());
+  if (always.getBoolValue(always.mName)) {
     set_toggle(context, "site_privacy_always_deny_rbutton", true);
   } else {
     set_toggle(context, "site_privacy_always_ask_rbutton", true);
   }
   set_sensitive(context, "remove_site_privacy_setting_button", false);
-  RefreshPermissionList(context, "site_privacy_list", "always", "allow", 0);
+  RefreshPermissionList(context, "site_privacy_list", SASM::keys::kAlways, SASM::keys::kAllow, 0);
 }
 
 void RefreshPeerAssistedPage(_GnomeVZCapplet* context) {
-  const bool blocked = context->disallow_p2p_uplink->getBoolValue("disallowP2PUplink");
+  const bool blocked = context->disallow_p2p_uplink->getBoolValue(SASM::keys::kDisallowPeerUplink);
   set_toggle(context, "site_p2p_always_ask_rbutton", !blocked);
   set_toggle(context, "site_p2p_always_deny_rbutton", blocked);
   set_sensitive(context, "add_site_p2p_setting_button", !blocked);
@@ -116,12 +106,12 @@ void RefreshPeerAssistedPage(_GnomeVZCapplet* context) {
   set_sensitive(context, "site_p2p_button", !blocked);
   // While all sites are blocked the rows show Block; the sites' own
   // settings stay in the store and show again once the block is lifted.
-  RefreshPermissionList(context, "site_p2p_list", "p2palways", "p2pallow",
+  RefreshPermissionList(context, "site_p2p_list", SASM::keys::kPeerAlways, SASM::keys::kPeerAllow,
                         blocked ? PermissionSetting::kSettingsPermissionBlock : 0);
 }
 
 void RefreshStoragePage(_GnomeVZCapplet* context) {
-  StorageSetting global("defaultklimit", SASM::SettingsManager::MasterDomain());
+  StorageSetting global(SASM::keys::kDefaultLimit, SASM::SettingsManager::MasterDomain());
   switch (global.getPermissionState()) {
     case PermissionSetting::kSettingsPermissionAsk:
       set_toggle(context, "storage_prompt_radiobutton", true);
@@ -143,7 +133,7 @@ void RefreshStoragePage(_GnomeVZCapplet* context) {
   const SASM::SDIVector* domains = context->settings_manager->GetDomains();
   for (uint32_t i = 0; domains != nullptr && i < domains->mCount; ++i) {
     const SASM::SimpleString& domain = DomainAt(domains, i);
-    StorageSetting storage("klimit", domain);
+    StorageSetting storage(SASM::keys::kLimit, domain);
     // One walk of the site's storage gives both the text and the number.
     const double used = storage.spaceUsed();
     char used_text[80];

@@ -5,10 +5,41 @@
 
 #include "app/context.h"
 
-// The columns of the "trusted_locations" list: the path as shown, and the
-// entry's position in the stored list, which is what an edit must reach
-// whatever order the view is sorted in.
+// The columns of the lists the refresh fills, as the interface definition
+// declares them. Every site list holds the site's domain, exactly as
+// stored, in column kSiteDomain.
+constexpr int kSiteDomain = 0;
+
+// "site_privacy_list" and "site_p2p_list": the domain, the permission's
+// label, its state (a PermissionSetting::_SettingsPermissionState) and the
+// stock id of its icon.
+enum PermissionListColumn {
+  kPermissionDomain = kSiteDomain,
+  kPermissionLabel = 1,
+  kPermissionState = 2,
+  kPermissionIcon = 3,
+};
+
+// "site_storage_list": the domain, the space used as text and as a byte
+// count (what the column sorts by), then the permission as above.
+enum StorageListColumn {
+  kStorageDomain = kSiteDomain,
+  kStorageUsedText = 1,
+  kStorageUsedBytes = 2,
+  kStorageLabel = 3,
+  kStorageState = 4,
+  kStorageIcon = 5,
+};
+
+// "trusted_locations": the path as shown, and the entry's position in the
+// stored list, which is what an edit must reach whatever order the view is
+// sorted in.
 enum TrustedLocationsColumn { kTrustedPath = 0, kTrustedStoredPosition = 1 };
+
+// "permission_settings", the choices of the permission combo boxes and
+// cells (rows Block, Ask, Allow): the label, the icon's stock id and the
+// state.
+enum PermissionChoiceColumn { kChoiceLabel = 0, kChoiceIcon = 1, kChoiceState = 2 };
 
 // Rewrites the widgets of notebook page `page` (0 storage, 1 camera and
 // microphone, 2 peer-assisted networking; a negative page is the page in

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "bench/store_maker.h"
+#include "store/manager/store_layout.h"
 
 namespace bench {
 
@@ -55,10 +56,11 @@ StoreFiles ListStoreFiles(const std::string& home, int sites) {
   StoreFiles files;
   const std::string system = SystemDirectory(home);
   const std::string storage = LocalStorageRoot(home);
-  files.master_file = system + "/settings.sol";
+  files.master_file = system + "/" + SASM::layout::kSettingsFileName;
   for (int i = 0; i < sites; ++i) {
     const std::string domain = SiteName(i);
-    files.site_files.push_back(system + "/#" + domain + "/settings.sol");
+    files.site_files.push_back(system + "/" + SASM::layout::kSiteFolderPrefix + domain + "/" +
+                               SASM::layout::kSettingsFileName);
     files.storage_trees.push_back(storage + "/" + domain);
   }
   return files;

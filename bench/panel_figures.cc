@@ -15,8 +15,8 @@
 
 #include "app/context.h"
 #include "app/refresh.h"
-#include "app/startup.h"
 #include "bench/figures.h"
+#include "startup/startup.h"
 
 namespace bench {
 
@@ -94,9 +94,17 @@ struct Page {
 
 const std::vector<Page>& Pages() {
   static const std::vector<Page> pages = {
-      {"storage", 0, "site_storage_list", "storage_by_site_dialog", {0, 2, 4}},
-      {"camera", 1, "site_privacy_list", "cam_and_mic_by_site_dialog", {0, 2}},
-      {"p2p", 2, "site_p2p_list", "p2p_by_site_dialog", {0, 2}},
+      {"storage",
+       0,
+       "site_storage_list",
+       "storage_by_site_dialog",
+       {kStorageDomain, kStorageUsedBytes, kStorageState}},
+      {"camera",
+       1,
+       "site_privacy_list",
+       "cam_and_mic_by_site_dialog",
+       {kPermissionDomain, kPermissionState}},
+      {"p2p", 2, "site_p2p_list", "p2p_by_site_dialog", {kPermissionDomain, kPermissionState}},
   };
   return pages;
 }

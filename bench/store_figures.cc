@@ -14,6 +14,7 @@
 #include "settings/storage_setting.h"
 #include "store/core/pointer_vector.h"
 #include "store/core/setting_data_item.h"
+#include "store/manager/setting_keys.h"
 #include "store/manager/settings_manager.h"
 
 namespace bench {
@@ -43,14 +44,14 @@ void Register(const char* figure, Store* store, int repetitions, Body body) {
 }
 
 const SASM::SimpleString& DomainAt(const SASM::SDIVector* domains, uint32_t index) {
-  return static_cast<const SASM::SettingDataItem*>(domains->mElements[index])->mName;
+  return domains->itemAt(index)->mName;
 }
 
 // What a refresh of the storage page asks of the store for every row.
 void StorageRows(SASM::SettingsManager* manager) {
   const SASM::SDIVector* domains = manager->GetDomains();
   for (uint32_t i = 0; domains != nullptr && i < domains->mCount; ++i) {
-    StorageSetting storage("klimit", DomainAt(domains, i));
+    StorageSetting storage(SASM::keys::kLimit, DomainAt(domains, i));
     // As the refresh does: one walk gives the number and the text.
     char text[80];
     const double used = storage.spaceUsed();
@@ -148,7 +149,7 @@ void RegisterGlobalChangeFigures(Store* store, int repetitions) {
     for (auto _ : state) {
       StartWritesClean(state);
       allow = !allow;
-      StorageSetting global("defaultklimit", SASM::SettingsManager::MasterDomain());
+      StorageSetting global(SASM::keys::kDefaultLimit, SASM::SettingsManager::MasterDomain());
       global
           .setPermissionState(allow ? PermissionSetting::kSettingsPermissionAllow
                                     : PermissionSetting::kSettingsPermissionAsk)
@@ -164,14 +165,14 @@ void RegisterGlobalChangeFigures(Store* store, int repetitions) {
     for (auto _ : state) {
       StartWritesClean(state);
       blocked = !blocked;
-      SettingBase always("defaultalways", SASM::SettingsManager::MasterDomain());
+      SettingBase always(SASM::keys::kDefaultAlways, SASM::SettingsManager::MasterDomain());
       always.setBoolValue(blocked, always.mName);
       const PermissionSetting::_SettingsPermissionState site_state =
           blocked ? PermissionSetting::kSettingsPermissionBlock
                   : PermissionSetting::kSettingsPermissionAsk;
-      const SASM::SDIVector* domains = manager->GetDomains();
-      for (uint32_t i = 0; domains != nullptr && i < domains->mCount; ++i) {
-        PermissionSetting("always", "allow", DomainAt(domains, i)).setState(site_state);
+      for (const std::string& site : manager->SiteNames()) {
+        PermissionSetting(SASM::keys::kAlways, SASM::keys::kAllow, site.c_str())
+            .setState(site_state);
       }
     }
   });

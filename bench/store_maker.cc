@@ -12,6 +12,8 @@
 
 #include "platform/linux_file_manager.h"
 #include "store/core/simple_string.h"
+#include "store/manager/setting_keys.h"
+#include "store/manager/store_layout.h"
 
 namespace bench {
 
@@ -148,17 +150,17 @@ Bytes SiteFile(const std::string& domain, uint64_t bits) {
   const bool p2palways = ((bits >> 2) & 3) == 0;
   const bool p2pallow = (bits >> 4) & 1;
   Bytes entries;
-  Boolean(entries, "p2pallow", p2pallow);
-  Boolean(entries, "always", always);
-  Boolean(entries, "p2palways", p2palways);
-  Number(entries, "klimit", kLimits[(bits >> 5) % (sizeof kLimits / sizeof kLimits[0])]);
-  Boolean(entries, "allow", allow);
+  Boolean(entries, SASM::keys::kPeerAllow, p2pallow);
+  Boolean(entries, SASM::keys::kAlways, always);
+  Boolean(entries, SASM::keys::kPeerAlways, p2palways);
+  Number(entries, SASM::keys::kLimit, kLimits[(bits >> 5) % (sizeof kLimits / sizeof kLimits[0])]);
+  Boolean(entries, SASM::keys::kAllow, allow);
   if ((bits >> 12) % 20 == 0) {
     Number(entries, "lastUsedTime", 1.7e9 + static_cast<double>((bits >> 20) % 100000000));
     String(entries, "playerBuild", "1.4.2.310");
     Boolean(entries, "hardwareDecoding", (bits >> 40) & 1);
   }
-  return SettingsFile(domain + "/settings", entries);
+  return SettingsFile(domain + "/" + SASM::layout::kSettingsName, entries);
 }
 
 // The local storage the player leaves for a site: one or two stored
@@ -186,11 +188,11 @@ bool WriteLocalStorage(const std::string& root, const std::string& domain, uint6
 std::string StoreBase(const std::string& home) { return home + "/.kaldevon/Zintar_Player"; }
 
 std::string SystemDirectory(const std::string& home) {
-  return StoreBase(home) + "/velmora.com/support/zintarplayer/sys";
+  return StoreBase(home) + "/" + SASM::layout::kSystemDirectory;
 }
 
 std::string LocalStorageRoot(const std::string& home) {
-  return StoreBase(home) + "/#SharedObjects/KQ7P2M4X";
+  return StoreBase(home) + "/" + SASM::layout::kSharedObjectsDirectory + "/KQ7P2M4X";
 }
 
 std::string SiteName(int index) {
@@ -226,9 +228,9 @@ bool MakeStore(const std::string& home, int sites) {
   for (int i = 0; i < sites; ++i) {
     const std::string domain = SiteName(i);
     const uint64_t bits = Mix(static_cast<uint64_t>(i) * 31 + 1);
-    const std::string directory = system + "/#" + domain;
+    const std::string directory = system + "/" + SASM::layout::kSiteFolderPrefix + domain;
     if (!MakeDirectory(directory) ||
-        !WriteFile(directory + "/settings.sol", SiteFile(domain, bits))) {
+        !WriteFile(directory + "/" + SASM::layout::kSettingsFileName, SiteFile(domain, bits))) {
       return false;
     }
     if (SiteHasLocalStorage(i) && !WriteLocalStorage(storage, domain, Mix(bits))) return false;
@@ -237,19 +239,20 @@ bool MakeStore(const std::string& home, int sites) {
 
   // The master settings in the order the store writes them on a first run.
   Bytes entries;
-  Number(entries, "autoUpdateInterval", 14.0);
-  Boolean(entries, "crossdomainAllow", false);
-  Boolean(entries, "crossdomainAlways", true);
-  Boolean(entries, "autoUpdateDisabled", false);
-  Boolean(entries, "disallowP2PUplink", false);
-  Boolean(entries, "defaultalways", false);
-  Number(entries, "secureCrossDomainCacheSize", -1.0);
-  Boolean(entries, "allowThirdPartyLSOAccess", true);
-  NameList(entries, "domains", domains);
-  NameList(entries, "trustedPaths",
+  Number(entries, SASM::keys::kAutoUpdateInterval, 14.0);
+  Boolean(entries, SASM::keys::kCrossDomainAllow, false);
+  Boolean(entries, SASM::keys::kCrossDomainAlways, true);
+  Boolean(entries, SASM::keys::kAutoUpdateDisabled, false);
+  Boolean(entries, SASM::keys::kDisallowPeerUplink, false);
+  Boolean(entries, SASM::keys::kDefaultAlways, false);
+  Number(entries, SASM::keys::kSecureCrossDomainCacheSize, -1.0);
+  Boolean(entries, SASM::keys::kAllowThirdPartyAccess, true);
+  NameList(entries, SASM::keys::kDomains, domains);
+  NameList(entries, SASM::keys::kTrustedPaths,
            {home + "/Videos/lectures", home + "/Documents/slides/intro.mp4", "/srv/media/kiosk"});
-  Number(entries, "defaultklimit", 100.0);
-  return WriteFile(system + "/settings.sol", SettingsFile("settings", entries));
+  Number(entries, SASM::keys::kDefaultLimit, 100.0);
+  return WriteFile(system + "/" + SASM::layout::kSettingsFileName,
+                   SettingsFile(SASM::layout::kSettingsName, entries));
 }
 
 }  // namespace bench

@@ -1,14 +1,13 @@
 #include "editors/global_defaults.h"
 
-#include <cstdint>
+#include <string>
 
 #include "app/refresh.h"
 #include "editors/store_feedback.h"
 #include "settings/permission_setting.h"
 #include "settings/setting_base.h"
 #include "settings/storage_setting.h"
-#include "store/core/pointer_vector.h"
-#include "store/core/setting_data_item.h"
+#include "store/manager/setting_keys.h"
 #include "store/manager/settings_manager.h"
 
 namespace {
@@ -18,7 +17,7 @@ using State = PermissionSetting::_SettingsPermissionState;
 // The master limit and, through the commit, every registered site's. False
 // when blocking left some site's local storage behind.
 bool CommitGlobalStorage(State state) {
-  StorageSetting global("defaultklimit", SASM::SettingsManager::MasterDomain());
+  StorageSetting global(SASM::keys::kDefaultLimit, SASM::SettingsManager::MasterDomain());
   return global.setPermissionState(state).commit();
 }
 
@@ -62,15 +61,13 @@ G_MODULE_EXPORT void on_site_privacy_always_deny_rbutton_toggled(GtkToggleButton
                                                                  _GnomeVZCapplet* context) {
   if (context->refreshing) return;
   const bool blocked = gtk_toggle_button_get_active(button);
-  SettingBase always("defaultalways", SASM::SettingsManager::MasterDomain());
+  SettingBase always(SASM::keys::kDefaultAlways, SASM::SettingsManager::MasterDomain());
   always.setBoolValue(blocked, always.mName);
   // "Ask" resets every site, also one that was allowed.
   const State state = blocked ? PermissionSetting::kSettingsPermissionBlock
                               : PermissionSetting::kSettingsPermissionAsk;
-  const SASM::SDIVector* domains = context->settings_manager->GetDomains();
-  for (uint32_t i = 0; domains != nullptr && i < domains->mCount; ++i) {
-    const auto* site = static_cast<const SASM::SettingDataItem*>(domains->mElements[i]);
-    PermissionSetting("always", "allow", site->mName).setState(state);
+  for (const std::string& site : context->settings_manager->SiteNames()) {
+    PermissionSetting(SASM::keys::kAlways, SASM::keys::kAllow, site.c_str()).setState(state);
   }
   finish_store_change(context);
 }

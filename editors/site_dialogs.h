@@ -1,61 +1,78 @@
-// The three per-site dialogs (local storage, camera and microphone,
-// peer-assisted networking) and the add-site dialog they share.
+// The three per-site dialogs: local storage, camera and microphone, and
+// peer-assisted networking, each with its list of sites.
 //
 // The lists are filled by the page refresh; these handlers only read the
 // selection, change the store, and refresh. A permission chosen in one
-// row's combo cell applies to every selected row.
+// row's combo cell applies to every selected row. The add-site dialog that
+// each of them opens is in add_site_dialog.h.
 #ifndef ZINTAR_EDITORS_SITE_DIALOGS_H_
 #define ZINTAR_EDITORS_SITE_DIALOGS_H_
 
 #include <gtk/gtk.h>
 
+#include <cstdint>
+
 #include "app/context.h"
 #include "settings/permission_setting.h"
 #include "store/core/simple_string.h"
+
+// One per-site list: its widgets, the texts and initial permission of the
+// add-site dialog it opens, and how a permission reaches a site.
+struct SiteList {
+  SiteListKind kind;
+  const char* dialog_id;
+  const char* tree_view_id;
+  const char* remove_button_id;
+  // The add-site dialog's title and the label of its permission choice.
+  int32_t title_string_id;
+  int32_t label_string_id;
+  // The permission the add-site dialog offers first.
+  PermissionSetting::_SettingsPermissionState (*initial_state)();
+  GtkTreeSelectionForeachFunc change_row;
+  // Gives the site the permission; false when that left some of the
+  // site's data behind (a Block of local storage that deleted not all).
+  bool (*apply)(const SASM::SimpleString& domain,
+                PermissionSetting::_SettingsPermissionState state);
+};
+
+// Null for a number that names no SiteListKind.
+const SiteList* find_site_list(int kind);
+
+// True for Block, Ask and Allow.
+bool is_permission(int state);
 
 // Calls `callback` for every selected row of the tree view `tree_view_id`,
 // in list order. The callback must not change the list.
 void for_each_selected(_GnomeVZCapplet* context, const char* tree_view_id,
                        GtkTreeSelectionForeachFunc callback, gpointer data);
 
-// A copy of the row's domain (column 0); empty when the cell is empty.
+// A copy of the row's domain (column kSiteDomain); empty when the cell is
+// empty.
 SASM::SimpleString get_domain_field(_GnomeVZCapplet* context, GtkTreeModel* model,
                                     GtkTreeIter* iterator);
 
-// What the per-row callbacks of a permission change receive as data.
-struct SitePermissionChange {
+// What the per-row callbacks of a change of the selected rows receive as
+// data, and what they tell the handler's end.
+struct SiteRowsChange {
   _GnomeVZCapplet* context;
-  int state;  // a PermissionSetting::_SettingsPermissionState
+  int state;  // a PermissionSetting::_SettingsPermissionState; unused by a removal
+  // Set by a row whose change left some of its data behind.
+  bool data_left_behind;
 };
 
-// Per-row callbacks of a permission change; `data` is a
-// SitePermissionChange. Rows without a domain are skipped.
+// Per-row callbacks of a permission change; `data` is a SiteRowsChange.
+// Rows without a domain are skipped.
 void domain_storage_choice_cb(GtkTreeModel* model, GtkTreePath* path, GtkTreeIter* iterator,
                               gpointer data);
 void domain_privacy_cb(GtkTreeModel* model, GtkTreePath* path, GtkTreeIter* iterator,
                        gpointer data);
 void domain_p2p_cb(GtkTreeModel* model, GtkTreePath* path, GtkTreeIter* iterator, gpointer data);
 
-// Per-row callback of a removal; `data` is the context.
+// Per-row callback of a removal; `data` is a SiteRowsChange.
 void delete_domain_cb(GtkTreeModel* model, GtkTreePath* path, GtkTreeIter* iterator, gpointer data);
 // Removes every selected site of the tree view with its settings and local
 // storage, then refreshes.
 void delete_selected_domains(_GnomeVZCapplet* context, const char* tree_view_id);
-
-// Makes row `state` - 1 of the permission combo box active (1, 2, 3:
-// Block, Ask, Allow).
-void set_combo_permission_enum(_GnomeVZCapplet* context, const char* combo_id,
-                               PermissionSetting::_SettingsPermissionState state);
-// The "permission_enum" column of the active row; Unknown when no row is
-// active.
-PermissionSetting::_SettingsPermissionState get_combo_permission_enum(_GnomeVZCapplet* context,
-                                                                      const char* combo_id);
-
-// 0 for a text that can name a site, else the string id of the reason it
-// cannot: blank (empty or white space only), holding a control character
-// (a tab, a line break) or "/", or "." or "..", or the master domain's
-// name. Any other text is taken exactly as typed.
-int32_t site_domain_refusal(const char* text);
 
 extern "C" {
 // Opening the per-site dialogs.
@@ -88,23 +105,6 @@ G_MODULE_EXPORT void on_remove_site_privacy_setting_button_clicked(GtkButton* bu
                                                                    _GnomeVZCapplet* context);
 G_MODULE_EXPORT void on_remove_site_p2p_setting_button_clicked(GtkButton* button,
                                                                _GnomeVZCapplet* context);
-
-// Opening the add-site dialog for one kind.
-G_MODULE_EXPORT void on_add_site_storage_setting_button_clicked(GtkButton* button,
-                                                                _GnomeVZCapplet* context);
-G_MODULE_EXPORT void on_add_site_privacy_setting_button_clicked(GtkButton* button,
-                                                                _GnomeVZCapplet* context);
-G_MODULE_EXPORT void on_add_site_p2p_setting_button_clicked(GtkButton* button,
-                                                            _GnomeVZCapplet* context);
-
-// Add is sensitive exactly while the entry holds text.
-G_MODULE_EXPORT void on_new_site_entry_changed(GtkEditable* entry, _GnomeVZCapplet* context);
-// Registers the typed domain, exactly as typed, with the chosen permission
-// of the kind that opened the dialog. A text that cannot name a site is
-// refused, and nothing is written; a registration that fails is no
-// success either. Then the dialog stays open with the text selected and
-// the reason under it, for the user to correct it.
-G_MODULE_EXPORT void on_new_site_add_button_clicked(GtkButton* button, _GnomeVZCapplet* context);
 }
 
 #endif  // ZINTAR_EDITORS_SITE_DIALOGS_H_

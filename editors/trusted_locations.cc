@@ -133,12 +133,8 @@ G_MODULE_EXPORT void on_trusted_location_edited(GtkCellRendererText* /*renderer*
   // then stays as it is.
   SASM::SDIVector* paths = context->trusted_paths->getVectorValue();
   if (paths != nullptr) {
-    if (listed && index < paths->mCount) {
-      // Replaced in its slot, so that the entry keeps its position.
-      auto* replacement = new SASM::SettingDataItem(entry);
-      delete static_cast<SASM::SettingDataItem*>(paths->mElements[index]);
-      paths->mElements[index] = replacement;
-    }
+    // Replaced in its slot, so that the entry keeps its position.
+    if (listed) paths->replaceElementAtIndex(index, &entry);
     context->trusted_paths->setVectorValue(paths);
   }
   finish_store_change(context);
@@ -165,10 +161,7 @@ G_MODULE_EXPORT void on_remove_trusted_location_button_clicked(GtkButton* /*butt
 
 G_MODULE_EXPORT void on_trusted_locations_treeview_cursor_changed(GtkTreeView* /*tree_view*/,
                                                                   _GnomeVZCapplet* context) {
-  // The cursor alone (focusing the list puts it on the first row) selects
-  // nothing to remove.
-  set_sensitive(context, "remove_trusted_location_button",
-                has_selected_row(context, "trusted_locations_treeview"));
+  follow_selection(context, "trusted_locations_treeview", "remove_trusted_location_button");
 }
 
 }  // extern "C"

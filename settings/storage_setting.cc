@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
-#include "store/core/pointer_vector.h"
-#include "store/core/setting_data_item.h"
+#include "store/manager/setting_keys.h"
 #include "store/manager/settings_manager.h"
 #include "strings/string_manager.h"
 
@@ -70,13 +70,10 @@ bool StorageSetting::commit() {
 
   bool result = true;
   if (mIsMasterDomain) {
-    const SASM::SDIVector* domains = mSettingsManager->GetDomains();
-    // Each site's commit rewrites only that site's file, so the registry
-    // stays where it is while we walk it.
-    for (uint32_t i = 0; domains != nullptr && i < domains->mCount; ++i) {
-      const auto* site = static_cast<const SASM::SettingDataItem*>(domains->mElements[i]);
-      if (strcmp(site->mName.mString, SASM::SettingsManager::MasterDomain().mString) == 0) continue;
-      StorageSetting site_limit("klimit", site->mName);
+    for (const std::string& site : mSettingsManager->SiteNames()) {
+      // A registry entry named like the master domain is no site.
+      if (site == SASM::SettingsManager::MasterDomain().mString) continue;
+      StorageSetting site_limit(SASM::keys::kLimit, site.c_str());
       if (!site_limit.setPermissionState(state).commit()) result = false;
     }
   } else if (state == PermissionSetting::kSettingsPermissionBlock) {

@@ -10,8 +10,6 @@ cmake_minimum_required(VERSION 3.16)
 set(not_object_ids
   # stock icon ids, registered by start-up
   icon_zintar_always_allow icon_zintar_always_ask icon_zintar_always_deny icon_zintar_unknown
-  # setting keys
-  p2palways p2pallow
 )
 
 file(READ "${UI_FILE}" definition)

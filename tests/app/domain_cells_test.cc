@@ -33,7 +33,7 @@ TEST_F(DomainCellsTest, InvalidBytesAreReplacedOnlyOnScreen) {
     GtkTreeIter row;
     ASSERT_TRUE(gtk_tree_model_get_iter_first(model, &row));
     gchar* in_model = nullptr;
-    gtk_tree_model_get(model, &row, 0, &in_model, -1);
+    gtk_tree_model_get(model, &row, kSiteDomain, &in_model, -1);
     EXPECT_EQ(std::string(in_model), stored);
     g_free(in_model);
 

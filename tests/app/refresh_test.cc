@@ -8,6 +8,7 @@
 #include "settings/permission_setting.h"
 #include "settings/setting_base.h"
 #include "settings/storage_setting.h"
+#include "store/manager/setting_keys.h"
 #include "store/manager/settings_manager.h"
 #include "tests/app/panel_test_support.h"
 #include "tests/support/temp_dir.h"
@@ -38,10 +39,10 @@ class RefreshTest : public test_support::EmptyStorePanelTest {
 TEST_F(RefreshTest, CameraAndMicPageShowsEachSitesOwnState) {
   AddSite("b.example");
   AddSite("a.example");
-  PermissionSetting("always", "allow", "b.example")
+  PermissionSetting(SASM::keys::kAlways, SASM::keys::kAllow, "b.example")
       .setState(PermissionSetting::kSettingsPermissionAllow);
   // The global choice is set after the sites were added: they keep theirs.
-  SettingBase("defaultalways", Master()).setBoolValue(true, "defaultalways");
+  SettingBase(SASM::keys::kDefaultAlways, Master()).setBoolValue(true, SASM::keys::kDefaultAlways);
   gtk_widget_set_sensitive(Widget("remove_site_privacy_setting_button"), TRUE);
 
   refresh_page(context_, 1);
@@ -49,37 +50,39 @@ TEST_F(RefreshTest, CameraAndMicPageShowsEachSitesOwnState) {
   EXPECT_FALSE(gtk_widget_get_sensitive(Widget("remove_site_privacy_setting_button")));
   // Registry order, each site's own state; the global choice only selects
   // the radio button.
-  EXPECT_EQ(TextColumn("site_privacy_list", 0),
+  EXPECT_EQ(TextColumn("site_privacy_list", kPermissionDomain),
             (std::vector<std::string>{"b.example", "a.example"}));
-  EXPECT_EQ(TextColumn("site_privacy_list", 1), (std::vector<std::string>{"Allow", "Ask me"}));
-  EXPECT_EQ(NumberColumn("site_privacy_list", 2), (std::vector<long long>{3, 2}));
-  EXPECT_EQ(TextColumn("site_privacy_list", 3),
+  EXPECT_EQ(TextColumn("site_privacy_list", kPermissionLabel),
+            (std::vector<std::string>{"Allow", "Ask me"}));
+  EXPECT_EQ(NumberColumn("site_privacy_list", kPermissionState), (std::vector<long long>{3, 2}));
+  EXPECT_EQ(TextColumn("site_privacy_list", kPermissionIcon),
             (std::vector<std::string>{"icon_zintar_always_allow", "icon_zintar_always_ask"}));
   EXPECT_FALSE(context_->refreshing);
 
-  SettingBase("defaultalways", Master()).setBoolValue(false, "defaultalways");
+  SettingBase(SASM::keys::kDefaultAlways, Master()).setBoolValue(false, SASM::keys::kDefaultAlways);
   refresh_page(context_, 1);
   EXPECT_TRUE(Active("site_privacy_always_ask_rbutton"));
 }
 
 TEST_F(RefreshTest, GlobalPeerAssistedBlockShowsBlockOnEveryRow) {
   AddSite("p2p.example");
-  PermissionSetting("p2palways", "p2pallow", "p2p.example")
+  PermissionSetting(SASM::keys::kPeerAlways, SASM::keys::kPeerAllow, "p2p.example")
       .setState(PermissionSetting::kSettingsPermissionAllow);
-  context_->disallow_p2p_uplink->setBoolValue(true, "disallowP2PUplink");
+  context_->disallow_p2p_uplink->setBoolValue(true, SASM::keys::kDisallowPeerUplink);
   refresh_page(context_, 2);
   EXPECT_TRUE(Active("site_p2p_always_deny_rbutton"));
-  EXPECT_EQ(TextColumn("site_p2p_list", 1), std::vector<std::string>{"Block"});
-  EXPECT_EQ(NumberColumn("site_p2p_list", 2), std::vector<long long>{1});
-  EXPECT_EQ(TextColumn("site_p2p_list", 3), std::vector<std::string>{"icon_zintar_always_deny"});
+  EXPECT_EQ(TextColumn("site_p2p_list", kPermissionLabel), std::vector<std::string>{"Block"});
+  EXPECT_EQ(NumberColumn("site_p2p_list", kPermissionState), std::vector<long long>{1});
+  EXPECT_EQ(TextColumn("site_p2p_list", kPermissionIcon),
+            std::vector<std::string>{"icon_zintar_always_deny"});
   for (const char* id : {"add_site_p2p_setting_button", "site_p2p_treeview", "site_p2p_button"}) {
     EXPECT_FALSE(gtk_widget_get_sensitive(Widget(id))) << id;
   }
   // The site's own setting is untouched and shows again once lifted.
-  context_->disallow_p2p_uplink->setBoolValue(false, "disallowP2PUplink");
+  context_->disallow_p2p_uplink->setBoolValue(false, SASM::keys::kDisallowPeerUplink);
   refresh_page(context_, 2);
   EXPECT_TRUE(Active("site_p2p_always_ask_rbutton"));
-  EXPECT_EQ(NumberColumn("site_p2p_list", 2), std::vector<long long>{3});
+  EXPECT_EQ(NumberColumn("site_p2p_list", kPermissionState), std::vector<long long>{3});
   EXPECT_TRUE(gtk_widget_get_sensitive(Widget("site_p2p_treeview")));
 }
 
@@ -88,23 +91,26 @@ TEST_F(RefreshTest, StoragePageShowsLimitsAndUsedSpace) {
   AddSite("huge.example");
   test_support::WriteFile(test_support::PanelLocalStorageRoot() + "/small.example", "0123456789");
   GiveStorage("huge.example", 5000000000LL);
-  StorageSetting("klimit", "huge.example")
+  StorageSetting(SASM::keys::kLimit, "huge.example")
       .setPermissionState(PermissionSetting::kSettingsPermissionAsk)
       .commit();
-  StorageSetting("defaultklimit", Master())
+  StorageSetting(SASM::keys::kDefaultLimit, Master())
       .setPermissionState(PermissionSetting::kSettingsPermissionAsk)
       .commit();
-  SettingBase("klimit", "small.example").setDoubleValue(100.0);
+  SettingBase(SASM::keys::kLimit, "small.example").setDoubleValue(100.0);
 
   refresh_page(context_, 0);
   EXPECT_TRUE(Active("storage_prompt_radiobutton"));
-  EXPECT_EQ(TextColumn("site_storage_list", 0),
+  EXPECT_EQ(TextColumn("site_storage_list", kStorageDomain),
             (std::vector<std::string>{"small.example", "huge.example"}));
-  EXPECT_EQ(TextColumn("site_storage_list", 1), (std::vector<std::string>{"10 bytes", "4.66 GB"}));
+  EXPECT_EQ(TextColumn("site_storage_list", kStorageUsedText),
+            (std::vector<std::string>{"10 bytes", "4.66 GB"}));
   // The whole count, past what 32 bits hold.
-  EXPECT_EQ(NumberColumn("site_storage_list", 2), (std::vector<long long>{10, 5000000000LL}));
-  EXPECT_EQ(TextColumn("site_storage_list", 3), (std::vector<std::string>{"Allow", "Ask me"}));
-  EXPECT_EQ(NumberColumn("site_storage_list", 4), (std::vector<long long>{3, 2}));
+  EXPECT_EQ(NumberColumn("site_storage_list", kStorageUsedBytes),
+            (std::vector<long long>{10, 5000000000LL}));
+  EXPECT_EQ(TextColumn("site_storage_list", kStorageLabel),
+            (std::vector<std::string>{"Allow", "Ask me"}));
+  EXPECT_EQ(NumberColumn("site_storage_list", kStorageState), (std::vector<long long>{3, 2}));
 }
 
 // Sorting by the used column, as a click on its header does, orders by the
@@ -124,9 +130,9 @@ TEST_F(RefreshTest, UsedSpaceSortsByTheWholeByteCount) {
   }
   refresh_page(context_, 0);
   gtk_tree_view_column_clicked(GTK_TREE_VIEW_COLUMN(Object("site_storage_used_column")));
-  EXPECT_EQ(TextColumn("site_storage_list", 0),
+  EXPECT_EQ(TextColumn("site_storage_list", kStorageDomain),
             (std::vector<std::string>{"one-mb.example", "one-gb.example", "five-gb.example"}));
-  EXPECT_EQ(TextColumn("site_storage_list", 1),
+  EXPECT_EQ(TextColumn("site_storage_list", kStorageUsedText),
             (std::vector<std::string>{"1.00 MB", "1.00 GB", "4.66 GB"}));
   gtk_tree_sortable_set_sort_column_id(GTK_TREE_SORTABLE(Object("site_storage_list")),
                                        GTK_TREE_SORTABLE_UNSORTED_SORT_COLUMN_ID,
@@ -144,7 +150,7 @@ TEST_F(RefreshTest, TrustedLocationsOnEveryPage) {
   for (int page : {0, 1, 2, 3, 7, -1}) {
     gtk_widget_set_sensitive(Widget("remove_trusted_location_button"), TRUE);
     refresh_page(context_, page);
-    EXPECT_EQ(TextColumn("trusted_locations", 0),
+    EXPECT_EQ(TextColumn("trusted_locations", kTrustedPath),
               (std::vector<std::string>{"/home/ann/games", "/home/ann/demo.webm"}))
         << page;
     EXPECT_FALSE(gtk_widget_get_sensitive(Widget("remove_trusted_location_button"))) << page;
@@ -152,15 +158,16 @@ TEST_F(RefreshTest, TrustedLocationsOnEveryPage) {
   const SASM::SDIVector none;
   context_->trusted_paths->setVectorValue(const_cast<SASM::SDIVector*>(&none));
   refresh_page(context_, 3);
-  EXPECT_TRUE(TextColumn("trusted_locations", 0).empty());
+  EXPECT_TRUE(TextColumn("trusted_locations", kTrustedPath).empty());
 }
 
 TEST_F(RefreshTest, SwitchingPagesRefreshesThePageShown) {
   AddSite("switch.example");
   gtk_notebook_set_current_page(GTK_NOTEBOOK(Widget("velmora_zintar_notebook")), 2);
-  EXPECT_EQ(TextColumn("site_p2p_list", 0), std::vector<std::string>{"switch.example"});
+  EXPECT_EQ(TextColumn("site_p2p_list", kPermissionDomain),
+            std::vector<std::string>{"switch.example"});
   // -1 is the page in view.
   AddSite("later.example");
   refresh_page(context_, -1);
-  EXPECT_EQ(TextColumn("site_p2p_list", 0).size(), 2u);
+  EXPECT_EQ(TextColumn("site_p2p_list", kPermissionDomain).size(), 2u);
 }

@@ -13,6 +13,7 @@
 #include "store/core/pointer_vector.h"
 #include "store/core/setting_data_item.h"
 #include "store/file/settings_reader.h"
+#include "store/manager/setting_keys.h"
 #include "store/manager/settings_manager.h"
 #include "strings/string_manager.h"
 #include "tests/editors/modal_answer.h"
@@ -139,9 +140,10 @@ void EditorTest::SetUp() {
   // Every test starts from a store without sites and with the first-run
   // global values.
   ClearSites();
-  SettingBase("defaultklimit", MasterDomain()).setDoubleValue(100.0);
-  SettingBase("defaultalways", MasterDomain()).setBoolValue(false, "defaultalways");
-  context_->disallow_p2p_uplink->setBoolValue(false, "disallowP2PUplink");
+  SettingBase(SASM::keys::kDefaultLimit, MasterDomain()).setDoubleValue(100.0);
+  SettingBase(SASM::keys::kDefaultAlways, MasterDomain())
+      .setBoolValue(false, SASM::keys::kDefaultAlways);
+  context_->disallow_p2p_uplink->setBoolValue(false, SASM::keys::kDisallowPeerUplink);
   refresh_page(context_, -1);
   ASSERT_EQ(ReadFile(MasterFile()), MasterFileBytes(test_support::Master()));
 }
@@ -184,8 +186,7 @@ std::vector<std::string> EditorTest::Domains() {
   std::vector<std::string> names;
   const SASM::SDIVector* domains = context_->settings_manager->GetDomains();
   for (uint32_t i = 0; domains != nullptr && i < domains->mCount; ++i) {
-    names.push_back(
-        static_cast<const SASM::SettingDataItem*>(domains->mElements[i])->mName.mString);
+    names.push_back(domains->itemAt(i)->mName.mString);
   }
   return names;
 }

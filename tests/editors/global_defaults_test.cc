@@ -7,6 +7,7 @@
 #include "app/refresh.h"
 #include "settings/permission_setting.h"
 #include "settings/setting_base.h"
+#include "store/manager/setting_keys.h"
 #include "store/manager/settings_manager.h"
 #include "tests/editors/editor_test.h"
 #include "tests/editors/modal_answer.h"
@@ -46,7 +47,8 @@ TEST_F(GlobalDefaultsTest, AskAfterAllowWritesEachFileOnce) {
     EXPECT_EQ(ReadFile(SiteFile(site)), SiteFileBytes(site, Site().Limit(0.0))) << site;
   }
   EXPECT_TRUE(Active("storage_prompt_radiobutton"));
-  EXPECT_EQ(TextColumn("site_storage_list", 3), (std::vector<std::string>{"Ask me", "Ask me"}));
+  EXPECT_EQ(TextColumn("site_storage_list", kStorageLabel),
+            (std::vector<std::string>{"Ask me", "Ask me"}));
 
   Click("storage_allow_radiobutton");
   EXPECT_EQ(ReadFile(MasterFile()),
@@ -113,15 +115,16 @@ TEST_F(GlobalDefaultsTest, ConfirmedBlockDeletesEverySitesStorageAndKeepsTheSite
     EXPECT_FALSE(PathExists(StorageOf(site))) << site;
   }
   EXPECT_TRUE(Active("storage_block_radiobutton"));
-  EXPECT_EQ(TextColumn("site_storage_list", 0),
+  EXPECT_EQ(TextColumn("site_storage_list", kStorageDomain),
             (std::vector<std::string>{"a.example", "b.example"}));
-  EXPECT_EQ(TextColumn("site_storage_list", 1), (std::vector<std::string>{"none", "none"}));
+  EXPECT_EQ(TextColumn("site_storage_list", kStorageUsedText),
+            (std::vector<std::string>{"none", "none"}));
 }
 
 TEST_F(GlobalDefaultsTest, CameraAndMicChoiceResetsEverySite) {
   AddSite("allowed.example");
   AddSite("asked.example");
-  PermissionSetting("always", "allow", "allowed.example")
+  PermissionSetting(SASM::keys::kAlways, SASM::keys::kAllow, "allowed.example")
       .setState(PermissionSetting::kSettingsPermissionAllow);
   ShowPage(kCameraAndMicPage);
 
@@ -133,7 +136,7 @@ TEST_F(GlobalDefaultsTest, CameraAndMicChoiceResetsEverySite) {
               SiteFileBytes(site, Site().Camera(PermissionSetting::kSettingsPermissionBlock)))
         << site;
   }
-  EXPECT_EQ(NumberColumn("site_privacy_list", 2), (std::vector<long long>{1, 1}));
+  EXPECT_EQ(NumberColumn("site_privacy_list", kPermissionState), (std::vector<long long>{1, 1}));
 
   // Ask resets to Ask, not back to the Allow the site had.
   Click("site_privacy_always_ask_rbutton");
@@ -141,13 +144,13 @@ TEST_F(GlobalDefaultsTest, CameraAndMicChoiceResetsEverySite) {
   for (const std::string& site : both) {
     EXPECT_EQ(ReadFile(SiteFile(site)), SiteFileBytes(site, Site())) << site;
   }
-  EXPECT_EQ(NumberColumn("site_privacy_list", 2), (std::vector<long long>{2, 2}));
+  EXPECT_EQ(NumberColumn("site_privacy_list", kPermissionState), (std::vector<long long>{2, 2}));
   EXPECT_TRUE(Active("site_privacy_always_ask_rbutton"));
 }
 
 TEST_F(GlobalDefaultsTest, PeerAssistedBlockLeavesTheSitesOwnSettings) {
   AddSite("p2p.example");
-  PermissionSetting("p2palways", "p2pallow", "p2p.example")
+  PermissionSetting(SASM::keys::kPeerAlways, SASM::keys::kPeerAllow, "p2p.example")
       .setState(PermissionSetting::kSettingsPermissionAllow);
   const FileVersion site = VersionOf(SiteFile("p2p.example"));
   ShowPage(kPeerAssistedPage);
@@ -156,12 +159,12 @@ TEST_F(GlobalDefaultsTest, PeerAssistedBlockLeavesTheSitesOwnSettings) {
   Click("site_p2p_always_deny_rbutton");
   EXPECT_EQ(ReadFile(MasterFile()),
             MasterFileBytes(Master().NoUplink(true).Sites({"p2p.example"})));
-  EXPECT_EQ(NumberColumn("site_p2p_list", 2), std::vector<long long>{1});
+  EXPECT_EQ(NumberColumn("site_p2p_list", kPermissionState), std::vector<long long>{1});
   EXPECT_FALSE(Sensitive("site_p2p_treeview"));
 
   Click("site_p2p_always_ask_rbutton");
   EXPECT_EQ(ReadFile(MasterFile()), MasterFileBytes(Master().Sites({"p2p.example"})));
-  EXPECT_EQ(NumberColumn("site_p2p_list", 2), std::vector<long long>{3});
+  EXPECT_EQ(NumberColumn("site_p2p_list", kPermissionState), std::vector<long long>{3});
   EXPECT_TRUE(watch.Events().empty()) << testing::PrintToString(watch.Events());
   EXPECT_EQ(VersionOf(SiteFile("p2p.example")), site);
 }
@@ -195,10 +198,10 @@ TEST_F(GlobalDefaultsTest, WithoutSitesOnlyTheMasterFileIsWritten) {
 // raises are not the user's and write nothing.
 TEST_F(GlobalDefaultsTest, RefreshingTheButtonsWritesNothing) {
   AddSite("quiet.example");
-  SettingBase("defaultklimit", SASM::SettingsManager::MasterDomain()).setDoubleValue(0.0);
-  SettingBase("defaultalways", SASM::SettingsManager::MasterDomain())
-      .setBoolValue(true, "defaultalways");
-  context_->disallow_p2p_uplink->setBoolValue(true, "disallowP2PUplink");
+  SettingBase(SASM::keys::kDefaultLimit, SASM::SettingsManager::MasterDomain()).setDoubleValue(0.0);
+  SettingBase(SASM::keys::kDefaultAlways, SASM::SettingsManager::MasterDomain())
+      .setBoolValue(true, SASM::keys::kDefaultAlways);
+  context_->disallow_p2p_uplink->setBoolValue(true, SASM::keys::kDisallowPeerUplink);
   WriteWatch watch({SystemDirectory(), SiteDirectory("quiet.example")});
   for (int page : {kStoragePage, kCameraAndMicPage, kPeerAssistedPage})
     refresh_page(context_, page);

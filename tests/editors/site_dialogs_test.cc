@@ -1,6 +1,5 @@
-// The per-site dialogs and the add-site dialog, driven through their
-// widgets, with the settings files, the registry and the local storage
-// checked afterwards.
+// The per-site dialogs, driven through their widgets, with the settings
+// files, the registry and the local storage checked afterwards.
 #include "editors/site_dialogs.h"
 
 #include <gtest/gtest.h>
@@ -9,134 +8,16 @@
 #include <vector>
 
 #include "app/refresh.h"
-#include "settings/permission_setting.h"
-#include "settings/setting_base.h"
 #include "store/core/pointer_vector.h"
 #include "store/core/setting_data_item.h"
+#include "store/manager/setting_keys.h"
 #include "store/manager/settings_manager.h"
-#include "tests/editors/editor_test.h"
+#include "tests/editors/site_dialogs_fixture.h"
 #include "tests/support/temp_dir.h"
 
 using namespace test_support;
 
 namespace {
-
-constexpr int kBlock = PermissionSetting::kSettingsPermissionBlock;
-constexpr int kAsk = PermissionSetting::kSettingsPermissionAsk;
-constexpr int kAllow = PermissionSetting::kSettingsPermissionAllow;
-
-const char kMasterName[] = "___MASTER_DOMAIN";
-
-// The widgets of one per-site dialog.
-struct Kind {
-  const char* name;
-  int page;
-  const char* open_button;
-  const char* dialog;
-  const char* tree_view;
-  const char* list;
-  int state_column;  // of the list
-  const char* renderer;
-  const char* add_button;
-  const char* remove_button;
-};
-
-const Kind kStorage = {"storage",
-                       0,
-                       "site_storage_button",
-                       "storage_by_site_dialog",
-                       "site_storage_treeview",
-                       "site_storage_list",
-                       4,
-                       "cellrenderer_storage_permission_settings_combo",
-                       "add_site_storage_setting_button",
-                       "remove_site_storage_setting_button"};
-const Kind kCameraAndMic = {"camera and microphone",
-                            1,
-                            "site_privacy_button",
-                            "cam_and_mic_by_site_dialog",
-                            "site_privacy_treeview",
-                            "site_privacy_list",
-                            2,
-                            "site_privacy_permission_settings_combo",
-                            "add_site_privacy_setting_button",
-                            "remove_site_privacy_setting_button"};
-const Kind kPeerAssisted = {"peer-assisted networking",
-                            2,
-                            "site_p2p_button",
-                            "p2p_by_site_dialog",
-                            "site_p2p_treeview",
-                            "site_p2p_list",
-                            2,
-                            "cellrenderer_p2p_permission_settings_combo",
-                            "add_site_p2p_setting_button",
-                            "remove_site_p2p_setting_button"};
-const Kind* const kKinds[] = {&kStorage, &kCameraAndMic, &kPeerAssisted};
-
-// What a site's file holds after its permission of `kind` became `state`,
-// from the defaults.
-SiteValues AfterChange(const Kind& kind, int state) {
-  if (&kind == &kStorage) return Site().Limit(state == kBlock ? -1.0 : state == kAsk ? 0.0 : 100.0);
-  if (&kind == &kCameraAndMic) return Site().Camera(state);
-  return Site().PeerAssisted(state);
-}
-
-class SiteDialogsTest : public EditorTest {
- protected:
-  // Shows the dialog as the user reaches it: its page, then its button.
-  // The page is refreshed as a switch to it would, for the sites the test
-  // put into the store directly.
-  void Open(const Kind& kind) {
-    ShowPage(kind.page);
-    refresh_page(context_, kind.page);
-    gtk_button_clicked(GTK_BUTTON(Widget(kind.open_button)));
-    RunPendingEvents();
-  }
-
-  // Opens the add-site dialog from the kind's dialog, picks `state` and
-  // types `domain`.
-  void FillNewSite(const Kind& kind, int state, const std::string& domain) {
-    Open(kind);
-    gtk_button_clicked(GTK_BUTTON(Widget(kind.add_button)));
-    RunPendingEvents();
-    gtk_combo_box_set_active(GTK_COMBO_BOX(Widget("new_site_permission")), state - 1);
-    TypeDomain(domain);
-  }
-
-  void ClickAdd() {
-    gtk_button_clicked(GTK_BUTTON(Widget("new_site_add_button")));
-    // What the handler left selected in the entry, read before the events:
-    // another program on the display may take the primary selection, and
-    // the entry then drops its own.
-    selection_start_ = selection_end_ = -1;
-    gtk_editable_get_selection_bounds(GTK_EDITABLE(Widget("new_site_entry")), &selection_start_,
-                                      &selection_end_);
-    RunPendingEvents();
-  }
-
-  std::string EntryText() { return gtk_entry_get_text(GTK_ENTRY(Widget("new_site_entry"))); }
-
-  // The reason shown under the entry; empty while none is shown.
-  std::string Reason() {
-    GtkWidget* label = Widget("new_site_reason_label");
-    return gtk_widget_get_visible(label) ? gtk_label_get_text(GTK_LABEL(label)) : "";
-  }
-
-  // The dialog stays open with the whole text selected, and says why.
-  void ExpectKeptOpenWith(const std::string& text, int32_t reason_id) {
-    EXPECT_TRUE(Visible("new_site_dialog"));
-    EXPECT_EQ(EntryText(), text);
-    EXPECT_EQ(selection_start_, 0);
-    EXPECT_EQ(selection_end_, static_cast<gint>(g_utf8_strlen(text.c_str(), -1)));
-    EXPECT_EQ(Reason(), Text(reason_id));
-    EXPECT_FALSE(Text(reason_id).empty());
-    EXPECT_EQ(VisibleMessages().size(), 0u) << "the dialog itself tells why";
-  }
-
-  // The entry's selection right after the last ClickAdd.
-  gint selection_start_ = -1;
-  gint selection_end_ = -1;
-};
 
 TEST_F(SiteDialogsTest, ButtonsOpenTheirDialogsAndASelectedRowEnablesRemove) {
   AddSite("row.example");
@@ -218,7 +99,7 @@ TEST_F(SiteDialogsTest, ChoiceInOneCellChangesEverySelectedRow) {
     EXPECT_EQ(NumberColumn(c.kind->list, c.kind->state_column),
               (std::vector<long long>{state, unselected_state, state, state}));
     if (c.kind == &kStorage) {
-      const std::vector<std::string> used = TextColumn("site_storage_list", 1);
+      const std::vector<std::string> used = TextColumn("site_storage_list", kStorageUsedText);
       EXPECT_EQ(used[0], "none");
       EXPECT_NE(used[1], "none");
     }
@@ -246,205 +127,9 @@ TEST_F(SiteDialogsTest, RemoveTakesTheSelectedSitesWithAllTheirData) {
     EXPECT_EQ(VersionOf(SiteFile(sites[1])), kept);
     EXPECT_TRUE(PathExists(StorageOf(sites[4])));
     EXPECT_EQ(ReadFile(MasterFile()), MasterFileBytes(Master().Sites({sites[1], sites[4]})));
-    EXPECT_EQ(TextColumn(kind->list, 0), (std::vector<std::string>{sites[1], sites[4]}));
+    EXPECT_EQ(TextColumn(kind->list, kSiteDomain), (std::vector<std::string>{sites[1], sites[4]}));
     EXPECT_FALSE(Sensitive(kind->remove_button));
   }
-}
-
-TEST_F(SiteDialogsTest, AddSiteDialogIsSetUpForTheKindThatOpensIt) {
-  struct Case {
-    const Kind* kind;
-    double default_klimit;
-    bool default_always;
-    int preselected;
-    int32_t title_id;
-    int32_t label_id;
-  };
-  const Case cases[] = {
-      {&kStorage, 0.0, false, kAsk, 21107, 21108},
-      {&kStorage, -1.0, false, kBlock, 21107, 21108},
-      {&kStorage, 100.0, true, kAllow, 21107, 21108},
-      {&kCameraAndMic, 100.0, true, kBlock, 31006, 31007},
-      {&kCameraAndMic, -1.0, false, kAsk, 31006, 31007},
-      {&kPeerAssisted, -1.0, true, kAllow, 41200, 41201},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.kind->name);
-    SettingBase("defaultklimit", SASM::SettingsManager::MasterDomain())
-        .setDoubleValue(c.default_klimit);
-    SettingBase("defaultalways", SASM::SettingsManager::MasterDomain())
-        .setBoolValue(c.default_always, "defaultalways");
-    Open(*c.kind);
-    // What the last opening left behind.
-    gtk_entry_set_text(GTK_ENTRY(Widget("new_site_entry")), "left.example");
-    gtk_button_clicked(GTK_BUTTON(Widget(c.kind->add_button)));
-    RunPendingEvents();
-
-    GtkWindow* dialog = GTK_WINDOW(Widget("new_site_dialog"));
-    EXPECT_TRUE(Visible("new_site_dialog"));
-    EXPECT_EQ(gtk_window_get_transient_for(dialog), GTK_WINDOW(Widget(c.kind->dialog)));
-    EXPECT_EQ(gtk_window_get_title(dialog), Text(c.title_id));
-    EXPECT_EQ(gtk_label_get_text(GTK_LABEL(Widget("new_site_permission_label"))), Text(c.label_id));
-    EXPECT_EQ(gtk_combo_box_get_active(GTK_COMBO_BOX(Widget("new_site_permission"))),
-              c.preselected - 1);
-    EXPECT_EQ(get_combo_permission_enum(context_, "new_site_permission"), c.preselected);
-    EXPECT_EQ(EntryText(), "");
-    EXPECT_EQ(gtk_window_get_focus(dialog), Widget("new_site_entry"));
-    EXPECT_FALSE(Sensitive("new_site_add_button"));
-
-    TypeDomain("x");
-    EXPECT_TRUE(Sensitive("new_site_add_button"));
-    TypeDomain("");
-    EXPECT_FALSE(Sensitive("new_site_add_button"));
-    gtk_button_clicked(GTK_BUTTON(Widget("new_site_cancel_button")));
-    EXPECT_FALSE(Visible("new_site_dialog"));
-  }
-}
-
-TEST_F(SiteDialogsTest, AddingANewSiteRegistersItWithTheChosenPermission) {
-  struct Case {
-    const Kind* kind;
-    int state;
-  };
-  const Case cases[] = {{&kStorage, kBlock}, {&kCameraAndMic, kAllow}, {&kPeerAssisted, kBlock}};
-  std::vector<std::string> registered;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.kind->name);
-    const std::string domain = std::string("new-") + std::to_string(c.kind->page) + ".example";
-    FillNewSite(*c.kind, c.state, domain);
-    ClickAdd();
-    registered.push_back(domain);
-    EXPECT_FALSE(Visible("new_site_dialog"));
-    EXPECT_EQ(ReadFile(SiteFile(domain)), SiteFileBytes(domain, AfterChange(*c.kind, c.state)));
-    EXPECT_EQ(ReadFile(MasterFile()), MasterFileBytes(Master().Sites(registered)));
-    EXPECT_EQ(TextColumn(c.kind->list, 0), registered);
-    EXPECT_EQ(NumberColumn(c.kind->list, c.kind->state_column).back(), c.state);
-  }
-}
-
-TEST_F(SiteDialogsTest, AddingAListedSiteChangesOnlyThatPermission) {
-  AddSite("listed.example");
-  PermissionSetting("always", "allow", "listed.example")
-      .setState(PermissionSetting::kSettingsPermissionAllow);
-  const FileVersion master = VersionOf(MasterFile());
-  FillNewSite(kStorage, kBlock, "listed.example");
-  ClickAdd();
-  EXPECT_EQ(VersionOf(MasterFile()), master);
-  EXPECT_EQ(ReadFile(SiteFile("listed.example")),
-            SiteFileBytes("listed.example", Site().Limit(-1.0).Camera(kAllow)));
-  EXPECT_EQ(Domains(), std::vector<std::string>{"listed.example"});
-  EXPECT_EQ(TextColumn("site_storage_list", 0), std::vector<std::string>{"listed.example"});
-
-  // The same permission again: the site keeps its bytes.
-  FillNewSite(kStorage, kBlock, "listed.example");
-  ClickAdd();
-  EXPECT_EQ(VersionOf(MasterFile()), master);
-  EXPECT_EQ(ReadFile(SiteFile("listed.example")),
-            SiteFileBytes("listed.example", Site().Limit(-1.0).Camera(kAllow)));
-}
-
-TEST_F(SiteDialogsTest, DomainsAreStoredAsTyped) {
-  const std::string texts[] = {
-      " spaced  name ",
-      "UPPER.Example.COM",
-      "b\xC3\xBC"
-      "cher.example",                      // UTF-8
-      "\xE6\x97\xA5\xE6\x9C\xAC.example",  // UTF-8, three bytes a character
-      std::string(254, 'a'),               // the longest name a directory can take with "#"
-      "x\\y:*?\"<>|.example",
-  };
-  std::vector<std::string> registered;
-  for (const std::string& text : texts) {
-    SCOPED_TRACE(text.substr(0, 40));
-    FillNewSite(kCameraAndMic, kBlock, text);
-    ASSERT_EQ(EntryText(), text);
-    ClickAdd();
-    registered.push_back(text);
-    EXPECT_EQ(Domains(), registered);
-    EXPECT_EQ(ReadFile(SiteFile(text)), SiteFileBytes(text, Site().Camera(kBlock)));
-    EXPECT_EQ(TextColumn("site_privacy_list", 0).back(), text);
-  }
-  EXPECT_EQ(ReadFile(MasterFile()), MasterFileBytes(Master().Sites(registered)));
-
-  // A name too long for a folder: the store fails the registration,
-  // nothing reaches the disk, and the dialog says so instead of closing.
-  const FileVersion master = VersionOf(MasterFile());
-  WriteWatch watch({SystemDirectory()});
-  for (size_t length : {300, 5000}) {
-    SCOPED_TRACE(length);
-    const std::string huge(length, 'h');
-    FillNewSite(kCameraAndMic, kBlock, huge);
-    ASSERT_EQ(EntryText(), huge);
-    testing::internal::CaptureStderr();
-    ClickAdd();
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(Domains(), registered);
-    EXPECT_EQ(TextColumn("site_privacy_list", 0).size(), registered.size());
-    ExpectKeptOpenWith(huge, 95004);
-    gtk_widget_hide(Widget("new_site_dialog"));
-  }
-  EXPECT_EQ(VersionOf(MasterFile()), master);
-  EXPECT_TRUE(watch.Events().empty()) << testing::PrintToString(watch.Events());
-}
-
-// A text that cannot name a site directory is refused before anything is
-// written; the dialog stays open with the text and the reason, for the
-// user to correct it.
-TEST_F(SiteDialogsTest, TextsThatCannotNameASiteAreRefusedWithTheReason) {
-  AddSite("existing.example", true);
-  const struct {
-    std::string text;
-    int32_t reason_id;
-  } refused[] = {
-      {"", 95000},
-      {"   ", 95000},
-      {"\xC2\xA0", 95000},  // a no-break space
-      {"\t", 95001},
-      {"tab\tbetween.example", 95001},
-      {"line\nbreak.example", 95001},
-      {"delete\x7F.example", 95001},
-      {"c1\xC2\x85.example", 95001},  // a control character outside ASCII
-      {"/", 95002},
-      {"a/b", 95002},
-      {"../x", 95002},
-      {"/etc", 95002},
-      {".", 95003},
-      {"..", 95003},
-      {kMasterName, 95003},
-  };
-  for (const Kind* kind : kKinds) {
-    for (const auto& c : refused) {
-      SCOPED_TRACE(std::string(kind->name) + ": \"" + c.text + "\"");
-      FillNewSite(*kind, kBlock, c.text);
-      EXPECT_EQ(Reason(), "") << "a reason before any was given";
-      const FileVersion master = VersionOf(MasterFile());
-      WriteWatch watch({SystemDirectory(), SiteDirectory("existing.example"),
-                        PanelLocalStorageRoot(), StorageOf("existing.example")});
-      ClickAdd();
-      EXPECT_TRUE(watch.Events().empty()) << testing::PrintToString(watch.Events());
-      EXPECT_EQ(VersionOf(MasterFile()), master);
-      EXPECT_EQ(Domains(), std::vector<std::string>{"existing.example"});
-      ExpectKeptOpenWith(c.text, c.reason_id);
-      EXPECT_EQ(site_domain_refusal(c.text.c_str()), c.reason_id);
-      gtk_widget_hide(Widget("new_site_dialog"));
-    }
-  }
-  EXPECT_EQ(ReadFile(MasterFile()), MasterFileBytes(Master().Sites({"existing.example"})));
-
-  // Correcting the text takes the reason away; so does opening the dialog
-  // again.
-  FillNewSite(kStorage, kBlock, "/");
-  ClickAdd();
-  ASSERT_NE(Reason(), "");
-  TypeDomain("fixed.example");
-  EXPECT_EQ(Reason(), "");
-  TypeDomain("/");
-  ClickAdd();
-  ASSERT_NE(Reason(), "");
-  gtk_button_clicked(GTK_BUTTON(Widget("new_site_cancel_button")));
-  gtk_button_clicked(GTK_BUTTON(Widget(kStorage.add_button)));
-  RunPendingEvents();
-  EXPECT_EQ(Reason(), "");
 }
 
 // The player may have listed the master domain's name as a site; a
@@ -458,13 +143,14 @@ TEST_F(SiteDialogsTest, RowNamedLikeTheMasterDomainIsLeftAlone) {
       const SASM::SettingDataItem entry(name, SASM::kSettingsDataTypeBoolean, &listed);
       domains.addElement(&entry);
     }
-    const SASM::SettingDataItem registry("domains", SASM::kSettingsDataTypeArray, &domains);
-    ASSERT_TRUE(context_->settings_manager->SetSetting(&registry, "domains",
+    const SASM::SettingDataItem registry(SASM::keys::kDomains, SASM::kSettingsDataTypeArray,
+                                         &domains);
+    ASSERT_TRUE(context_->settings_manager->SetSetting(&registry, SASM::keys::kDomains,
                                                        SASM::SettingsManager::MasterDomain()));
   }
   const std::vector<std::string> both = {"real.example", kMasterName};
   Open(kStorage);
-  ASSERT_EQ(TextColumn("site_storage_list", 0), both);
+  ASSERT_EQ(TextColumn("site_storage_list", kStorageDomain), both);
 
   SelectRows("site_storage_treeview", {0, 1});
   ChooseInCell("cellrenderer_storage_permission_settings_combo", 0, 0);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/refresh.h"
 #include "settings/setting_base.h"
 #include "store/core/pointer_vector.h"
 #include "store/core/setting_data_item.h"
@@ -70,7 +71,7 @@ class TrustedLocationsTest : public PanelTest {
 
   // The list is the same in the dialog and on disk.
   void ExpectListed(const Paths& paths) {
-    EXPECT_EQ(TextColumn("trusted_locations", 0), paths);
+    EXPECT_EQ(TextColumn("trusted_locations", kTrustedPath), paths);
     EXPECT_EQ(CountOccurrences(test_support::ReadFile(MasterFile()), TrustedPathsEntry(paths)), 1u)
         << "the master settings file does not hold the list";
   }
@@ -80,7 +81,7 @@ class TrustedLocationsTest : public PanelTest {
     Paths paths;
     const SASM::SDIVector* list = context_->trusted_paths->getVectorValue();
     for (uint32_t i = 0; list != nullptr && i < list->mCount; ++i) {
-      paths.push_back(static_cast<const SASM::SettingDataItem*>(list->mElements[i])->mName.mString);
+      paths.push_back(list->itemAt(i)->mName.mString);
     }
     return paths;
   }
@@ -137,7 +138,7 @@ class TrustedLocationsTest : public PanelTest {
 TEST_F(TrustedLocationsTest, OpeningTheEditorShowsTheStoredList) {
   EXPECT_TRUE(gtk_widget_get_visible(Widget("compat_settings_dialog")));
   Store({"/srv/a", "/srv/b"});
-  EXPECT_EQ(TextColumn("trusted_locations", 0), (Paths{"/srv/a", "/srv/b"}));
+  EXPECT_EQ(TextColumn("trusted_locations", kTrustedPath), (Paths{"/srv/a", "/srv/b"}));
 }
 
 TEST_F(TrustedLocationsTest, AddsFoldersAndFilesInOrderAndAFolderTwiceListsItTwice) {
@@ -178,7 +179,7 @@ TEST_F(TrustedLocationsTest, ChooserNotAcceptedWritesNothing) {
     gtk_button_clicked(GTK_BUTTON(Widget(test_case.button_id)));
     EXPECT_TRUE(answer.answered());
     EXPECT_EQ(test_support::ReadFile(MasterFile()), before);
-    EXPECT_EQ(TextColumn("trusted_locations", 0), Paths{"/srv/kept"});
+    EXPECT_EQ(TextColumn("trusted_locations", kTrustedPath), Paths{"/srv/kept"});
   }
 }
 
@@ -273,7 +274,7 @@ TEST_F(TrustedLocationsTest, SortedListRemovesAndRenamesTheEntriesShown) {
     const Paths shown = test_case.header_clicks == 0   ? stored
                         : test_case.header_clicks == 1 ? ascending
                                                        : descending;
-    ASSERT_EQ(TextColumn("trusted_locations", 0), shown);
+    ASSERT_EQ(TextColumn("trusted_locations", kTrustedPath), shown);
 
     if (test_case.rename_row != nullptr) {
       Rename(test_case.rename_row, "/srv/new");
@@ -286,7 +287,7 @@ TEST_F(TrustedLocationsTest, SortedListRemovesAndRenamesTheEntriesShown) {
         1u)
         << "stored: " << testing::PrintToString(StoredPaths());
     // The view shows the same entries, in its own order.
-    Paths listed = TextColumn("trusted_locations", 0);
+    Paths listed = TextColumn("trusted_locations", kTrustedPath);
     Paths expected = test_case.left;
     if (test_case.header_clicks != 0) {
       std::sort(listed.begin(), listed.end());
@@ -310,7 +311,7 @@ TEST_F(TrustedLocationsTest, ValueOfAnotherTypeIsLeftAlone) {
   gtk_button_clicked(GTK_BUTTON(Widget("remove_trusted_location_button")));
   EXPECT_EQ(test_support::ReadFile(MasterFile()), before);
   EXPECT_EQ(context_->trusted_paths->getDoubleValue(), 7.0);
-  EXPECT_TRUE(TextColumn("trusted_locations", 0).empty());
+  EXPECT_TRUE(TextColumn("trusted_locations", kTrustedPath).empty());
 }
 
 }  // namespace

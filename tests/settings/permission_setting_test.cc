@@ -6,6 +6,7 @@
 
 #include "store/core/setting_data_item.h"
 #include "store/file/settings_reader.h"
+#include "store/manager/setting_keys.h"
 #include "store/manager/settings_manager.h"
 #include "tests/settings/store_home.h"
 #include "tests/support/temp_dir.h"
@@ -28,17 +29,17 @@ std::unique_ptr<SASM::SettingsMap> ReadSettingsFile(const std::string& path) {
 }  // namespace
 
 TEST(SettingBaseTest, FirstObjectCreatesTheOneManager) {
-  SettingBase first("disallowP2PUplink", SASM::SettingsManager::MasterDomain());
+  SettingBase first(SASM::keys::kDisallowPeerUplink, SASM::SettingsManager::MasterDomain());
   SASM::SettingsManager* manager = SettingBase::mSettingsManager;
   ASSERT_NE(manager, nullptr);
-  PermissionSetting second("always", "allow", "one.example");
+  PermissionSetting second(SASM::keys::kAlways, SASM::keys::kAllow, "one.example");
   EXPECT_EQ(SettingBase::mSettingsManager, manager);
   EXPECT_TRUE(test_support::PathExists(test_support::StoreBase() +
                                        "/velmora.com/support/zintarplayer/sys/settings.sol"));
 }
 
 TEST(SettingBaseTest, MissingValuesReadAsDefaults) {
-  SettingBase limit("klimit", "missing.example");
+  SettingBase limit(SASM::keys::kLimit, "missing.example");
   EXPECT_EQ(limit.getDoubleValue(), -1.0);
   EXPECT_FALSE(limit.getBoolValue("nothing"));
   EXPECT_EQ(limit.getVectorValue(), nullptr);
@@ -46,17 +47,17 @@ TEST(SettingBaseTest, MissingValuesReadAsDefaults) {
 
 // A foreign or damaged file may hold a key under another type.
 TEST(SettingBaseTest, ValuesOfAnotherTypeReadSafely) {
-  SettingBase paths("trustedPaths", "odd-types.example");
+  SettingBase paths(SASM::keys::kTrustedPaths, "odd-types.example");
   paths.setDoubleValue(12345.0);
   EXPECT_EQ(paths.getVectorValue(), nullptr);
-  SettingBase flag("always", "odd-types.example");
+  SettingBase flag(SASM::keys::kAlways, "odd-types.example");
   flag.setDoubleValue(0.0);
-  EXPECT_FALSE(flag.getBoolValue("always"));
+  EXPECT_FALSE(flag.getBoolValue(SASM::keys::kAlways));
 }
 
 TEST(SettingBaseTest, ArrayChangedInPlaceReachesTheDisk) {
   const char* domain = "paths.example";
-  SettingBase paths("trustedPaths", domain);
+  SettingBase paths(SASM::keys::kTrustedPaths, domain);
   SASM::SDIVector initial;
   const bool yes = true;
   const SASM::SettingDataItem first("/home/ann/a", SASM::kSettingsDataTypeBoolean, &yes);
@@ -75,9 +76,7 @@ TEST(SettingBaseTest, ArrayChangedInPlaceReachesTheDisk) {
   auto it = on_disk->find("trustedPaths");
   ASSERT_NE(it, on_disk->end());
   ASSERT_EQ(it->mValue.mData.array->mCount, 2u);
-  EXPECT_STREQ(
-      static_cast<SASM::SettingDataItem*>(it->mValue.mData.array->mElements[1])->mName.mString,
-      "/home/ann/b");
+  EXPECT_STREQ(it->mValue.mData.array->itemAt(1)->mName.mString, "/home/ann/b");
 }
 
 TEST(PermissionSettingTest, ReadsTheTwoBooleansAsOneState) {
@@ -95,9 +94,11 @@ TEST(PermissionSettingTest, ReadsTheTwoBooleansAsOneState) {
   };
   for (const auto& c : cases) {
     SettingBase raw("", c.domain);
-    if (c.always >= 0) raw.setBoolValue(c.always != 0, "always");
-    if (c.allow >= 0) raw.setBoolValue(c.allow != 0, "allow");
-    EXPECT_EQ(PermissionSetting("always", "allow", c.domain).getState(), c.state) << c.domain;
+    if (c.always >= 0) raw.setBoolValue(c.always != 0, SASM::keys::kAlways);
+    if (c.allow >= 0) raw.setBoolValue(c.allow != 0, SASM::keys::kAllow);
+    EXPECT_EQ(PermissionSetting(SASM::keys::kAlways, SASM::keys::kAllow, c.domain).getState(),
+              c.state)
+        << c.domain;
   }
 }
 
@@ -118,8 +119,8 @@ TEST(PermissionSettingTest, WritesBothKeysToDiskAndIsSeenByOtherObjects) {
        PermissionSetting::kSettingsPermissionBlock},
   };
   const char* domain = "p2p.example";
-  PermissionSetting writer("p2palways", "p2pallow", domain);
-  PermissionSetting observer("p2palways", "p2pallow", domain);
+  PermissionSetting writer(SASM::keys::kPeerAlways, SASM::keys::kPeerAllow, domain);
+  PermissionSetting observer(SASM::keys::kPeerAlways, SASM::keys::kPeerAllow, domain);
   for (const auto& c : cases) {
     writer.setState(static_cast<State>(c.state));
     EXPECT_EQ(observer.getState(), c.read_back) << c.state;

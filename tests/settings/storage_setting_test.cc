@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "store/core/setting_data_item.h"
+#include "store/manager/setting_keys.h"
 #include "store/manager/settings_manager.h"
 #include "tests/settings/store_home.h"
 #include "tests/support/temp_dir.h"
@@ -26,7 +27,9 @@ SASM::SettingsManager& Manager() {
   return *SettingBase::mSettingsManager;
 }
 
-double Limit(const char* domain) { return SettingBase("klimit", domain).getDoubleValue(); }
+double Limit(const char* domain) {
+  return SettingBase(SASM::keys::kLimit, domain).getDoubleValue();
+}
 
 std::string LocalStorage(const std::string& domain) {
   return test_support::LocalStorageRoot() + "/" + domain;
@@ -44,7 +47,7 @@ void RegisterSitesWithStorage(const std::vector<std::string>& domains) {
 bool IsRegistered(const std::string& domain) {
   const SASM::SDIVector* domains = Manager().GetDomains();
   for (uint32_t i = 0; domains != nullptr && i < domains->mCount; ++i) {
-    if (domain == static_cast<SASM::SettingDataItem*>(domains->mElements[i])->mName.mString) {
+    if (domain == domains->itemAt(i)->mName.mString) {
       return true;
     }
   }
@@ -67,16 +70,17 @@ TEST(StorageSettingTest, StoredLimitEncodesThePermission) {
       {"nan.example", std::nan(""), PermissionSetting::kSettingsPermissionAsk},
   };
   for (const auto& c : cases) {
-    SettingBase("klimit", c.domain).setDoubleValue(c.limit);
-    EXPECT_EQ(StorageSetting("klimit", c.domain).getPermissionState(), c.state) << c.domain;
+    SettingBase(SASM::keys::kLimit, c.domain).setDoubleValue(c.limit);
+    EXPECT_EQ(StorageSetting(SASM::keys::kLimit, c.domain).getPermissionState(), c.state)
+        << c.domain;
   }
-  EXPECT_EQ(StorageSetting("klimit", "no-limit.example").getPermissionState(),
+  EXPECT_EQ(StorageSetting(SASM::keys::kLimit, "no-limit.example").getPermissionState(),
             PermissionSetting::kSettingsPermissionBlock);
 }
 
 TEST(StorageSettingTest, WaitingStateIsSeenBeforeCommitAndClearedByIt) {
-  SettingBase("klimit", "waiting.example").setDoubleValue(100.0);
-  StorageSetting storage("klimit", "waiting.example");
+  SettingBase(SASM::keys::kLimit, "waiting.example").setDoubleValue(100.0);
+  StorageSetting storage(SASM::keys::kLimit, "waiting.example");
   storage.setPermissionState(PermissionSetting::kSettingsPermissionBlock);
   EXPECT_EQ(storage.getPermissionState(), PermissionSetting::kSettingsPermissionBlock);
   EXPECT_EQ(Limit("waiting.example"), 100.0);
@@ -84,7 +88,7 @@ TEST(StorageSettingTest, WaitingStateIsSeenBeforeCommitAndClearedByIt) {
   EXPECT_EQ(Limit("waiting.example"), -1.0);
   EXPECT_EQ(storage.mPermissionState, PermissionSetting::kSettingsPermissionUnknown);
   // Nothing waits now: a second commit writes nothing.
-  SettingBase("klimit", "waiting.example").setDoubleValue(7.0);
+  SettingBase(SASM::keys::kLimit, "waiting.example").setDoubleValue(7.0);
   EXPECT_TRUE(storage.commit());
   EXPECT_EQ(Limit("waiting.example"), 7.0);
 }
@@ -101,7 +105,8 @@ TEST(StorageSettingTest, SiteCommitWritesTheLimitAndBlockDeletesOnlyItsStorage) 
       {PermissionSetting::kSettingsPermissionBlock, -1.0, false},
   };
   for (const auto& c : cases) {
-    EXPECT_TRUE(StorageSetting("klimit", "site-a.example").setPermissionState(c.state).commit());
+    EXPECT_TRUE(
+        StorageSetting(SASM::keys::kLimit, "site-a.example").setPermissionState(c.state).commit());
     EXPECT_EQ(Limit("site-a.example"), c.limit);
     EXPECT_EQ(test_support::PathExists(LocalStorage("site-a.example")), c.storage_kept);
   }
@@ -112,21 +117,21 @@ TEST(StorageSettingTest, SiteCommitWritesTheLimitAndBlockDeletesOnlyItsStorage) 
 TEST(StorageSettingTest, MasterCommitSpreadsToEveryRegisteredSite) {
   const std::vector<std::string> sites = {"one.example", "two.example", "three.example"};
   RegisterSitesWithStorage(sites);
-  SettingBase("klimit", "two.example").setDoubleValue(5000.0);
+  SettingBase(SASM::keys::kLimit, "two.example").setDoubleValue(5000.0);
 
-  ASSERT_TRUE(StorageSetting("defaultklimit", Master())
+  ASSERT_TRUE(StorageSetting(SASM::keys::kDefaultLimit, Master())
                   .setPermissionState(PermissionSetting::kSettingsPermissionAllow)
                   .commit());
-  EXPECT_EQ(SettingBase("defaultklimit", Master()).getDoubleValue(), 100.0);
+  EXPECT_EQ(SettingBase(SASM::keys::kDefaultLimit, Master()).getDoubleValue(), 100.0);
   for (const std::string& site : sites) {
     EXPECT_EQ(Limit(site.c_str()), 100.0) << site;
     EXPECT_TRUE(test_support::PathExists(LocalStorage(site) + "/sub/data.sol")) << site;
   }
 
-  ASSERT_TRUE(StorageSetting("defaultklimit", Master())
+  ASSERT_TRUE(StorageSetting(SASM::keys::kDefaultLimit, Master())
                   .setPermissionState(PermissionSetting::kSettingsPermissionBlock)
                   .commit());
-  EXPECT_EQ(SettingBase("defaultklimit", Master()).getDoubleValue(), -1.0);
+  EXPECT_EQ(SettingBase(SASM::keys::kDefaultLimit, Master()).getDoubleValue(), -1.0);
   for (const std::string& site : sites) {
     EXPECT_EQ(Limit(site.c_str()), -1.0) << site;
     EXPECT_FALSE(test_support::PathExists(LocalStorage(site))) << site;
@@ -141,12 +146,12 @@ TEST(StorageSettingTest, MasterCommitSkipsARegistryEntryNamedLikeTheMaster) {
   const bool yes = true;
   const SASM::SettingDataItem master_entry(Master(), SASM::kSettingsDataTypeBoolean, &yes);
   domains->addElement(&master_entry);
-  EXPECT_TRUE(StorageSetting("defaultklimit", Master())
+  EXPECT_TRUE(StorageSetting(SASM::keys::kDefaultLimit, Master())
                   .setPermissionState(PermissionSetting::kSettingsPermissionAsk)
                   .commit());
-  EXPECT_EQ(SettingBase("defaultklimit", Master()).getDoubleValue(), 0.0);
+  EXPECT_EQ(SettingBase(SASM::keys::kDefaultLimit, Master()).getDoubleValue(), 0.0);
   // The master keeps its own key; no site "klimit" was written into it.
-  EXPECT_EQ(SettingBase("klimit", Master()).getDoubleValue(), -1.0);
+  EXPECT_EQ(SettingBase(SASM::keys::kLimit, Master()).getDoubleValue(), -1.0);
   domains = Manager().GetDomains();
   domains->removeElementAtIndex(domains->mCount - 1);
 }
@@ -169,20 +174,20 @@ TEST(StorageSettingTest, UsedSpaceInEnglish) {
       ASSERT_EQ(ftruncate(fd, c.bytes), 0);
       close(fd);
     }
-    StorageSetting storage("klimit", domain.c_str());
+    StorageSetting storage(SASM::keys::kLimit, domain.c_str());
     EXPECT_EQ(storage.spaceUsed(), static_cast<double>(c.bytes));
     char buffer[80];
     storage.formatSpaceUsed(buffer, sizeof buffer);
     EXPECT_STREQ(buffer, c.text) << c.bytes;
   }
-  EXPECT_EQ(StorageSetting("defaultklimit", Master()).spaceUsed(), 0.0);
+  EXPECT_EQ(StorageSetting(SASM::keys::kDefaultLimit, Master()).spaceUsed(), 0.0);
 
   // The text is cut to the buffer and always terminated.
-  StorageSetting storage("klimit", "used-1023.example");
+  StorageSetting storage(SASM::keys::kLimit, "used-1023.example");
   char small[5];
   storage.formatSpaceUsed(small, sizeof small);
   EXPECT_STREQ(small, "1023");
-  StorageSetting nothing("klimit", "used-0.example");
+  StorageSetting nothing(SASM::keys::kLimit, "used-0.example");
   char tiny[3];
   nothing.formatSpaceUsed(tiny, sizeof tiny);
   EXPECT_STREQ(tiny, "no");

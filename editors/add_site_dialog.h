@@ -1,0 +1,48 @@
+// The add-site dialog, which each per-site dialog opens for its own kind:
+// a domain typed as it is to be stored, and the permission of that kind
+// the new site gets.
+#ifndef ZINTAR_EDITORS_ADD_SITE_DIALOG_H_
+#define ZINTAR_EDITORS_ADD_SITE_DIALOG_H_
+
+#include <gtk/gtk.h>
+
+#include <cstdint>
+
+#include "app/context.h"
+#include "settings/permission_setting.h"
+
+// Makes row `state` - 1 of the permission combo box active (1, 2, 3:
+// Block, Ask, Allow).
+void set_combo_permission_enum(_GnomeVZCapplet* context, const char* combo_id,
+                               PermissionSetting::_SettingsPermissionState state);
+// The "permission_enum" column of the active row; Unknown when no row is
+// active.
+PermissionSetting::_SettingsPermissionState get_combo_permission_enum(_GnomeVZCapplet* context,
+                                                                      const char* combo_id);
+
+// 0 for a text that can name a site, else the string id of the reason it
+// cannot: blank (empty or white space only), holding a control character
+// (a tab, a line break) or "/", or "." or "..", or the master domain's
+// name. Any other text is taken exactly as typed.
+int32_t site_domain_refusal(const char* text);
+
+extern "C" {
+// Opening the add-site dialog for one kind.
+G_MODULE_EXPORT void on_add_site_storage_setting_button_clicked(GtkButton* button,
+                                                                _GnomeVZCapplet* context);
+G_MODULE_EXPORT void on_add_site_privacy_setting_button_clicked(GtkButton* button,
+                                                                _GnomeVZCapplet* context);
+G_MODULE_EXPORT void on_add_site_p2p_setting_button_clicked(GtkButton* button,
+                                                            _GnomeVZCapplet* context);
+
+// Add is sensitive exactly while the entry holds text.
+G_MODULE_EXPORT void on_new_site_entry_changed(GtkEditable* entry, _GnomeVZCapplet* context);
+// Registers the typed domain, exactly as typed, with the chosen permission
+// of the kind that opened the dialog. A text that cannot name a site is
+// refused, and nothing is written; a registration that fails is no
+// success either. Then the dialog stays open with the text selected and
+// the reason under it, for the user to correct it.
+G_MODULE_EXPORT void on_new_site_add_button_clicked(GtkButton* button, _GnomeVZCapplet* context);
+}
+
+#endif  // ZINTAR_EDITORS_ADD_SITE_DIALOG_H_
