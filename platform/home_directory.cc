@@ -4,14 +4,16 @@
 #include <unistd.h>
 #include <wordexp.h>
 
-#include <cstdio>
 #include <cstring>
 
-#include "platform/linux_file_manager.h"
+#include "platform/startup_error.h"
 
 namespace SASM {
 
 namespace {
+
+const char kUserSettingsBaseDir[] = "~/.kaldevon/Zintar_Player";
+const char kAssetCacheDir[] = "~/.velmora/Zintar_Player/AssetCache";
 
 // `expanded` is usable when the "~" of `path` became a non-empty absolute
 // directory; an empty HOME would leave only the part after the "~".
@@ -44,14 +46,21 @@ SimpleString ExpandHomeDirectoryPath(const char* path) {
   return from_entry;
 }
 
+const SimpleString& UserSettingsBaseDirectory() {
+  static const SimpleString directory = ExpandHomeDirectoryPath(kUserSettingsBaseDir);
+  return directory;
+}
+
+const SimpleString& AssetCacheDirectory() {
+  static const SimpleString directory = ExpandHomeDirectoryPath(kAssetCacheDir);
+  return directory;
+}
+
 bool CheckUserHomeDirectory() {
-  LinuxFileManager file_manager;
-  if (file_manager.GetUserSettingsBaseDirectory().mString[0] != '\0' &&
-      file_manager.GetAssetCacheDirectory().mString[0] != '\0') {
+  if (UserSettingsBaseDirectory().mString[0] != '\0' && AssetCacheDirectory().mString[0] != '\0') {
     return true;
   }
-  fputs("zintar-player-properties: cannot determine the home directory of the current user\n",
-        stderr);
+  ReportStartupError("cannot determine the home directory of the current user");
   return false;
 }
 

@@ -15,8 +15,17 @@ namespace SASM {
 // a path built on it would land under "/".
 SimpleString ExpandHomeDirectoryPath(const char* path);
 
-// True when the store's base directories could be determined. Otherwise
-// prints one line on standard error and returns false. Start-up calls this
+// The store's two base directories, below the home directory: the user
+// settings base ("~/.kaldevon/Zintar_Player") and the player's asset cache
+// ("~/.velmora/Zintar_Player/AssetCache"), expanded by
+// ExpandHomeDirectoryPath. Each is computed on first use and kept until the
+// process ends, so a later change of HOME moves neither. Empty when no home
+// directory can be determined.
+const SimpleString& UserSettingsBaseDirectory();
+const SimpleString& AssetCacheDirectory();
+
+// True when both base directories above could be determined. Otherwise
+// reports the start-up error (see startup_error.h) and returns false. Start-up calls this
 // before anything creates the settings store and exits with status 1 on
 // false, so that the store never builds paths on an empty base.
 bool CheckUserHomeDirectory();

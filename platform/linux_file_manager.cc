@@ -18,9 +18,6 @@ namespace SASM {
 
 namespace {
 
-const char kAssetCacheDir[] = "~/.velmora/Zintar_Player/AssetCache";
-const char kUserSettingsBaseDir[] = "~/.kaldevon/Zintar_Player";
-
 bool IsDotOrDotDot(const char* name) { return strcmp(name, ".") == 0 || strcmp(name, "..") == 0; }
 
 // Visits `path` and everything below it, depth first, holding no
@@ -148,14 +145,11 @@ const SimpleString& LinuxFileManager::GetPathSeparator() const {
 }
 
 const SimpleString& LinuxFileManager::GetAssetCacheDirectory() const {
-  static const SimpleString asset_cache_directory = ExpandHomeDirectoryPath(kAssetCacheDir);
-  return asset_cache_directory;
+  return AssetCacheDirectory();
 }
 
 const SimpleString& LinuxFileManager::GetUserSettingsBaseDirectory() const {
-  static const SimpleString user_settings_base_directory =
-      ExpandHomeDirectoryPath(kUserSettingsBaseDir);
-  return user_settings_base_directory;
+  return UserSettingsBaseDirectory();
 }
 
 SortableStringVector* LinuxFileManager::CreateNewListOfDirectoryContents(

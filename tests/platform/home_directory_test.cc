@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/linux_file_manager.h"
-#include "tests/platform/child_process.h"
+#include "tests/support/child_process.h"
 
 using SASM::LinuxFileManager;
 using namespace test_support;
@@ -82,6 +82,9 @@ TEST(HomeDirectoryTest, BaseDirectoriesAreCachedOnFirstUse) {
     SetHome("/home/bob");
     const LinuxFileManager other;
     if (&other.GetUserSettingsBaseDirectory() != &base) return 2;
+    // The file manager hands out the very strings the start-up check saw.
+    if (&SASM::UserSettingsBaseDirectory() != &base) return 3;
+    if (&SASM::AssetCacheDirectory() != &other.GetAssetCacheDirectory()) return 4;
     fprintf(stderr, "%s\n%s\n", base.mString, other.GetAssetCacheDirectory().mString);
     return 0;
   });
