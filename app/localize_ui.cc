@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/refresh.h"
 #include "strings/string_manager.h"
 
 // The texts of the interface, written once at start-up in this order. The
@@ -169,7 +170,8 @@ void localize_ui(_GnomeVZCapplet* context) {
         set_column_title(context, entry.id, entry.string_id, entry.fallback);
         break;
       case kListStoreText:
-        set_list_store_text(context, entry.id, 0, entry.row, entry.string_id);
+        // The only list with texts of its own is "permission_settings".
+        set_list_store_text(context, entry.id, kChoiceLabel, entry.row, entry.string_id);
         break;
     }
   }
