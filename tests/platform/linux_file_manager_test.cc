@@ -22,7 +22,7 @@ std::vector<std::string> ListNames(const LinuxFileManager& file_manager, const s
   if (list == nullptr) return {"<null>"};
   std::vector<std::string> names;
   for (uint32_t i = 0; i < list->mCount; ++i) {
-    names.push_back(static_cast<SASM::SimpleString*>(list->mElements[i])->mString);
+    names.push_back(list->stringAt(i)->mString);
   }
   return names;
 }

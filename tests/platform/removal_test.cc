@@ -1,6 +1,5 @@
 // Removal failures, provoked by removing as an unprivileged user a tree
 // that user owns except for the permissions taken from one directory.
-#include <ftw.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,19 +13,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/linux_file_manager.h"
-#include "tests/platform/child_process.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 using SASM::LinuxFileManager;
 using namespace test_support;
 
 namespace {
-
-constexpr uid_t kNobody = 65534;
-
-int GiveToNobody(const char* path, const struct stat*, int, struct FTW*) {
-  return lchown(path, kNobody, kNobody);
-}
 
 struct RemovalFailureCase {
   const char* description;
@@ -90,7 +83,7 @@ std::vector<std::string> PathsBelow(const std::string& root, const std::string& 
   std::unique_ptr<SortableStringVector> list(
       file_manager.CreateNewListOfDirectoryContents((root + "/" + relative).c_str()));
   for (uint32_t i = 0; i < list->mCount; ++i) {
-    const std::string name = static_cast<SASM::SimpleString*>(list->mElements[i])->mString;
+    const std::string name = list->stringAt(i)->mString;
     for (const std::string& below : PathsBelow(root, relative + "/" + name)) {
       paths.push_back(below);
     }
@@ -106,12 +99,12 @@ TEST(RemovalFailureTest, RemovesAllElseAndReportsTheFailedEntryOnce) {
     for (const std::string& directory : removal.directories) MakeDirs(dir.Path(directory));
     for (const std::string& file : removal.files) WriteFile(dir.Path(file), "x");
     // The temporary directory too, so that the tree's own rmdir is allowed.
-    ASSERT_EQ(0, nftw(dir.path().c_str(), GiveToNobody, 16, FTW_PHYS));
+    ASSERT_TRUE(GiveTreeTo(dir.path(), NobodyId()));
     ASSERT_EQ(0, chmod(dir.Path(removal.restricted).c_str(), removal.restricted_mode));
 
     const std::string tree = dir.Path("tree");
     const ChildOutcome outcome = RunInChild([&tree] {
-      if (!BecomeUser(kNobody)) return 2;
+      if (!BecomeUser(NobodyId())) return 2;
       LinuxFileManager file_manager;
       return file_manager.RemoveFileAtPath(tree.c_str()) ? 0 : 1;
     });
@@ -145,11 +138,11 @@ TEST(SizingTest, AFolderThatCannotBeReadCountsItsOwnSizeOnce) {
       ASSERT_EQ(0, lstat(folder.c_str(), &status));
       expected += static_cast<uint64_t>(status.st_size);
     }
-    ASSERT_EQ(0, nftw(dir.path().c_str(), GiveToNobody, 16, FTW_PHYS));
+    ASSERT_TRUE(GiveTreeTo(dir.path(), NobodyId()));
     ASSERT_EQ(0, chmod(closed.c_str(), 0));
     const std::string tree = dir.Path("tree");
     const ChildOutcome outcome = RunInChild([&tree] {
-      if (!BecomeUser(kNobody)) return 2;
+      if (!BecomeUser(NobodyId())) return 2;
       LinuxFileManager file_manager;
       fprintf(stderr, "%llu",
               static_cast<unsigned long long>(file_manager.SizeOfFileAtPath(tree.c_str())));

@@ -1,6 +1,9 @@
-#include "tests/platform/child_process.h"
+#include "tests/support/child_process.h"
 
+#include <ftw.h>
 #include <grp.h>
+#include <pwd.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,8 +50,37 @@ ChildOutcome RunInChild(const std::function<int()>& body) {
   return outcome;
 }
 
+ChildOutcome RunUnderFileSizeLimit(rlim_t bytes, const std::function<int()>& body) {
+  return RunInChild([bytes, &body] {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit = {bytes, bytes};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+    return body();
+  });
+}
+
+uid_t NobodyId() {
+  const struct passwd* nobody = getpwnam("nobody");
+  return nobody != nullptr ? nobody->pw_uid : 65534;
+}
+
 bool BecomeUser(uid_t id) {
   return setgroups(0, nullptr) == 0 && setresgid(id, id, id) == 0 && setresuid(id, id, id) == 0;
+}
+
+namespace {
+
+uid_t g_new_owner = 0;
+
+int GiveEntry(const char* path, const struct stat*, int, struct FTW*) {
+  return lchown(path, g_new_owner, g_new_owner);
+}
+
+}  // namespace
+
+bool GiveTreeTo(const std::string& root, uid_t id) {
+  g_new_owner = id;
+  return nftw(root.c_str(), GiveEntry, 16, FTW_PHYS) == 0;
 }
 
 }  // namespace test_support

@@ -1,9 +1,10 @@
 // Runs code in a forked child, for tests that change the process's
-// identity or environment, or that need caches the test process has not
-// filled yet.
-#ifndef ZINTAR_TESTS_PLATFORM_CHILD_PROCESS_H_
-#define ZINTAR_TESTS_PLATFORM_CHILD_PROCESS_H_
+// identity, limits or environment, or that need caches the test process
+// has not filled yet.
+#ifndef ZINTAR_TESTS_SUPPORT_CHILD_PROCESS_H_
+#define ZINTAR_TESTS_SUPPORT_CHILD_PROCESS_H_
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <functional>
@@ -23,10 +24,24 @@ struct ChildOutcome {
 // child cannot pass back.
 ChildOutcome RunInChild(const std::function<int()>& body);
 
+// The same with no file of the child growing beyond `bytes`, and SIGXFSZ
+// ignored as the program does, so that a write past the limit fails short
+// instead of ending the child. Exit status 2: the limit could not be set.
+ChildOutcome RunUnderFileSizeLimit(rlim_t bytes, const std::function<int()>& body);
+
+// The unprivileged user "nobody". Root ignores permission bits: a test
+// that needs an access to be refused makes this user own the files and
+// acts as it in a child.
+uid_t NobodyId();
+
 // Drops every group and switches real, effective and saved ids to `id`.
 // Only root can; false when that fails.
 bool BecomeUser(uid_t id);
 
+// Makes `id` the owner and group of `root` and of everything below it,
+// links themselves rather than what they point to. False on any failure.
+bool GiveTreeTo(const std::string& root, uid_t id);
+
 }  // namespace test_support
 
-#endif  // ZINTAR_TESTS_PLATFORM_CHILD_PROCESS_H_
+#endif  // ZINTAR_TESTS_SUPPORT_CHILD_PROCESS_H_

@@ -18,7 +18,7 @@ namespace {
 std::vector<std::string> Contents(const StringVector& vector) {
   std::vector<std::string> names;
   for (uint32_t i = 0; i < vector.mCount; ++i) {
-    names.push_back(static_cast<SimpleString*>(vector.mElements[i])->mString);
+    names.push_back(vector.stringAt(i)->mString);
   }
   return names;
 }

@@ -20,7 +20,7 @@ SettingDataItem StringItem(const char* name, const char* value) {
 }
 
 const SettingDataItem& Element(const SettingDataItem& array, uint32_t index) {
-  return *static_cast<SettingDataItem*>(array.mData.array->mElements[index]);
+  return *array.mData.array->itemAt(index);
 }
 
 }  // namespace
@@ -57,7 +57,7 @@ TEST(SettingDataItemTest, ArrayCopiesAreIndependent) {
     ASSERT_NE(copy.mData.array, source.mData.array);
     copy.mData.array->removeElementAtIndex(0);
     copy.mData.array->addElement(&first);
-    static_cast<SettingDataItem*>(copy.mData.array->mElements[0])->mData.number = 9.0;
+    copy.mData.array->itemAt(0)->mData.number = 9.0;
   }
   ASSERT_EQ(source.mData.array->mCount, 2u);
   EXPECT_STREQ(Element(source, 0).mName.mString, "/home/ann/a");

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "store/core/pointer_vector.h"
+#include "tests/support/diagnostic_lines.h"
 #include "tests/support/settings_file_encoder.h"
 
 using SASM::SettingDataItem;
@@ -17,24 +19,15 @@ using namespace test_support;
 
 namespace {
 
-const std::string kU8Message =
-    "SMSettingsReader: ReadU8() attempted to read beyond end-of-stream.\n";
-const std::string kU16Message =
-    "SMSettingsReader: ReadU16() attempted to read beyond end-of-stream.\n";
-const std::string kU32Message =
-    "SMSettingsReader: ReadU32() attempted to read beyond end-of-stream.\n";
-const std::string kDoubleMessage =
-    "SMSettingsReader: ReadDouble() attempted to read beyond end-of-stream.\n";
-const std::string kPStringMessage =
-    "SMSettingsReader: ReadAndCopyPStringAsSimpleString() attempted to read beyond "
-    "end-of-stream.\n";
-const std::string kNestedMessage =
-    "SMSettingsReader: Nested arrays are not supported. They are currently not a use-case; "
-    "IGNORING VALUE.\n";
-const std::string kArrayTypeMessage =
-    "SMSettingsReader: Unexpected data-type encountered when parsing array; IGNORING VALUE.\n";
-const std::string kSettingsTypeMessage =
-    "SMSettingsReader: Unexpected data-type encountered when parsing settings; IGNORING VALUE.\n";
+// The reader's lines, as strings that join with +.
+const std::string kU8Message = kReadU8PastEnd;
+const std::string kU16Message = kReadU16PastEnd;
+const std::string kU32Message = kReadU32PastEnd;
+const std::string kDoubleMessage = kReadDoublePastEnd;
+const std::string kPStringMessage = kReadPStringPastEnd;
+const std::string kNestedMessage = kNestedArray;
+const std::string kArrayTypeMessage = kUnknownArrayType;
+const std::string kSettingsTypeMessage = kUnknownSettingsType;
 
 // The outcome of one parse: the map (or null), the name, and what went to
 // standard error.
@@ -103,8 +96,8 @@ TEST(SettingsReaderTest, ReadsEveryValueKind) {
   EXPECT_STREQ(parse.Find("text")->mData.string->mString, "ab");
   const SASM::SDIVector* domains = parse.Find("domains")->mData.array;
   ASSERT_EQ(domains->mCount, 3u);
-  const auto* first = static_cast<SettingDataItem*>(domains->mElements[0]);
-  const auto* second = static_cast<SettingDataItem*>(domains->mElements[1]);
+  const auto* first = domains->itemAt(0);
+  const auto* second = domains->itemAt(1);
   EXPECT_STREQ(first->mName.mString, "a.com");
   EXPECT_STREQ(first->mData.string->mString, "x");
   EXPECT_EQ(second->mData.number, 2.5);
@@ -192,7 +185,7 @@ TEST(SettingsReaderTest, SkipsWhatItCannotHold) {
   EXPECT_EQ(parse.Find("after")->mData.number, 2);
   const SASM::SDIVector* list = parse.Find("list")->mData.array;
   ASSERT_EQ(list->mCount, 2u);
-  EXPECT_STREQ(static_cast<SettingDataItem*>(list->mElements[1])->mName.mString, "two");
+  EXPECT_STREQ(list->itemAt(1)->mName.mString, "two");
 }
 
 TEST(SettingsReaderTest, ReadsPastTheEndYieldZerosAndGoOn) {
@@ -209,16 +202,41 @@ TEST(SettingsReaderTest, ReadsPastTheEndYieldZerosAndGoOn) {
   ASSERT_NE(parse.settings, nullptr);
   EXPECT_EQ(parse.diagnostics, kPStringMessage);
   EXPECT_STREQ(parse.Find("k")->mData.string->mString, "");
+}
 
-  // Every truncation of a valid file whose header announces the cut length
-  // parses without crashing; the sanitizer build checks the bounds.
+// Every truncation of a valid file whose header announces the cut length
+// yields nothing, or some of the whole file's keys in the whole file's
+// order: a cut makes up no key, except the empty one that a key length
+// read past the end gives. The sanitizer build also checks that no read
+// leaves the bytes.
+TEST(SettingsReaderTest, EveryTruncationYieldsSomeOfTheWholeFilesKeys) {
   const Bytes body =
       Body("s", {NumberEntry("n", 1), StringEntry("s", "text"),
                  ArrayEntry("a", {StringElement("e", "v"), BooleanElement("b", 1)})});
-  for (size_t size = 0; size <= body.size(); ++size) {
+  const Parse whole = ParseBytes(Concat({Header(static_cast<uint32_t>(body.size())), body}));
+  ASSERT_NE(whole.settings, nullptr);
+  const std::vector<std::string> all = whole.Keys();
+  std::vector<std::string> sorted = all;
+  std::sort(sorted.begin(), sorted.end());
+  ASSERT_EQ(sorted, (std::vector<std::string>{"a", "n", "s"}));
+  int with_keys = 0;
+  for (size_t size = 0; size < body.size(); ++size) {
+    SCOPED_TRACE("cut at " + std::to_string(size));
     const Bytes prefix(body.begin(), body.begin() + static_cast<long>(size));
-    ParseBytes(Concat({Header(static_cast<uint32_t>(size)), prefix}));
+    const Parse parse = ParseBytes(Concat({Header(static_cast<uint32_t>(size)), prefix}));
+    if (parse.settings == nullptr) continue;
+    // Each key is found further along the whole file's keys than the last.
+    auto next = all.begin();
+    for (const std::string& key : parse.Keys()) {
+      if (key.empty()) continue;
+      next = std::find(next, all.end(), key);
+      ASSERT_NE(next, all.end()) << key << " made up or out of place";
+      ++next;
+      ++with_keys;
+    }
   }
+  // Cuts after whole entries keep them: the check above saw keys.
+  EXPECT_GT(with_keys, 0);
 }
 
 TEST(SettingsReaderTest, BytesAfterTheRecordAreFurtherEntries) {

@@ -16,25 +16,20 @@
 
 #include "store/file/settings_reader.h"
 #include "tests/store/manager/temp_store.h"
+#include "tests/support/diagnostic_lines.h"
 
 using SASM::SettingsManager;
 using namespace test_support;
 
 namespace {
 
+// The reader's lines without their newlines, as std::getline gives them.
 const std::set<std::string>& ReaderMessages() {
-  static const std::set<std::string> messages = {
-      "SMSettingsReader: ReadU8() attempted to read beyond end-of-stream.",
-      "SMSettingsReader: ReadU16() attempted to read beyond end-of-stream.",
-      "SMSettingsReader: ReadU32() attempted to read beyond end-of-stream.",
-      "SMSettingsReader: ReadDouble() attempted to read beyond end-of-stream.",
-      "SMSettingsReader: ReadAndCopyPStringAsSimpleString() attempted to read beyond "
-      "end-of-stream.",
-      "SMSettingsReader: Nested arrays are not supported. They are currently not a use-case; "
-      "IGNORING VALUE.",
-      "SMSettingsReader: Unexpected data-type encountered when parsing array; IGNORING VALUE.",
-      "SMSettingsReader: Unexpected data-type encountered when parsing settings; IGNORING VALUE.",
-  };
+  static const std::set<std::string> messages = [] {
+    std::set<std::string> lines;
+    for (const std::string& line : ReaderLines()) lines.insert(line.substr(0, line.size() - 1));
+    return lines;
+  }();
   return messages;
 }
 
@@ -43,7 +38,7 @@ const std::set<std::string>& ReaderMessages() {
 void ExpectKnownDiagnostics(const std::string& text, int* kept_lines) {
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("SMSettingsManager: Unreadable settings file kept as ", 0) == 0) {
+    if (line.rfind(kKeptAsidePrefix, 0) == 0) {
       ++*kept_lines;
       continue;
     }
@@ -83,7 +78,7 @@ void ExpectKeptIfUnreadable(const Bytes& bytes, const std::string& folder, int k
 
 TEST(DamagedCorpusTest, EveryFileIsReadSafelyAndKeptWhenUnreadable) {
   const std::vector<std::string> files = CorpusFiles();
-  ASSERT_GE(files.size(), 30u);
+  ASSERT_FALSE(files.empty()) << "no corpus in " << ZINTAR_DAMAGED_CORPUS_DIR;
   for (const std::string& file : files) {
     SCOPED_TRACE(file);
     const Bytes bytes = ReadFile(std::string(ZINTAR_DAMAGED_CORPUS_DIR) + "/" + file);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/store/manager/temp_store.h"
+#include "tests/support/diagnostic_lines.h"
 
 using SASM::SettingsManager;
 using SASM::SimpleString;
@@ -25,14 +26,17 @@ TEST(LoadTest, FirstRunCreatesOnlyTheMasterFile) {
   umask(old_mask);
 
   EXPECT_EQ(ReadFile(store.MasterFile()), FirstRunMasterFile());
-  const std::string y = "home/.kaldevon/Zintar_Player/velmora.com/support/zintarplayer/sys";
-  EXPECT_EQ(store.Tree(),
-            (std::vector<std::string>{"home", "home/.kaldevon", "home/.kaldevon/Zintar_Player",
-                                      "home/.kaldevon/Zintar_Player/velmora.com",
-                                      "home/.kaldevon/Zintar_Player/velmora.com/support",
-                                      "home/.kaldevon/Zintar_Player/velmora.com/support/"
-                                      "zintarplayer",
-                                      y, y + "/settings.sol"}));
+  // Every folder from the home directory down to the master file, and
+  // nothing else.
+  std::vector<std::string> expected;
+  const std::string master = "home/" + std::string(kStoreBaseBelowHome) + "/" +
+                             kSystemDirectoryBelowBase + "/settings.sol";
+  for (size_t slash = master.find('/'); slash != std::string::npos;
+       slash = master.find('/', slash + 1)) {
+    expected.push_back(master.substr(0, slash));
+  }
+  expected.push_back(master);
+  EXPECT_EQ(store.Tree(), expected);
   struct stat status;
   ASSERT_EQ(stat(store.MasterFile().c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0640u);
@@ -70,7 +74,7 @@ std::vector<BadFile> BadFiles(const std::string& name) {
   Bytes wrong_magic = valid;
   wrong_magic[2] = 'X';
   return {
-      {"empty", {}, "SMSettingsReader: ReadU16() attempted to read beyond end-of-stream.\n"},
+      {"empty", {}, kReadU16PastEnd},
       {"truncated", Bytes(valid.begin(), valid.end() - 1), ""},
       {"record code", wrong_code, ""},
       {"magic", wrong_magic, ""},
@@ -89,9 +93,7 @@ void ExpectSetAside(const BadFile& bad, const std::string& folder, const std::st
     return;
   }
   ASSERT_EQ(aside.size(), 1u);
-  EXPECT_EQ(diagnostics, std::string(bad.diagnostics) +
-                             "SMSettingsManager: Unreadable settings file kept as " + folder +
-                             "/" + aside[0] + "\n");
+  EXPECT_EQ(diagnostics, bad.diagnostics + KeptAsideLine(folder + "/" + aside[0]));
   EXPECT_EQ(ReadFile(folder + "/" + aside[0]), bad.bytes);
 }
 
@@ -179,7 +181,8 @@ TEST(LoadTest, CraftedDomainsNeverMakeAPathOutsideTheStore) {
   EXPECT_EQ(DomainNames(manager), std::vector<std::string>{"ok.test"});
 }
 
-// Files of 64 KiB and more are read through a second pass.
+// Files of 64 KiB and more are read whole, in as many reads as they take,
+// strings near the longest a p-string can hold included.
 TEST(LoadTest, LongSettingsFileIsReadWhole) {
   for (size_t size : {65536u, 70000u}) {
     TempStore store;

@@ -77,9 +77,9 @@ TEST_F(RemoveTest, RemovingEverythingKeepsTheGlobalSettings) {
   ASSERT_TRUE(manager().SetSetting(&always, "defaultalways", Master()));
   ASSERT_TRUE(manager().RemoveAllSettingsAndOrLocalStorage(true, true));
 
-  std::vector<Bytes> entries = FirstRunMasterEntries();
-  entries[5] = BooleanEntry("defaultalways", 1);
-  EXPECT_EQ(ReadFile(store.MasterFile()), SettingsFile("settings", entries));
+  MasterFileValues kept;
+  kept.default_always = true;
+  EXPECT_EQ(ReadFile(store.MasterFile()), MasterFileBytes(kept));
   EXPECT_EQ(DirectoryEntries(store.SystemDirectory()), std::vector<std::string>{"settings.sol"});
   EXPECT_TRUE(PathExists(store.SharedObjects()));
   EXPECT_TRUE(DirectoryEntries(store.SharedObjects()).empty());

@@ -11,7 +11,7 @@ strace -qq -o /dev/null true 2>/dev/null || exit 77
 trace=$(mktemp)
 trap 'rm -f "$trace"' EXIT
 strace -f -qq -e trace=openat,fsync,renameat,rename,close -o "$trace" \
-  "$1" --gtest_filter='FailureTest.AReplacedFileKeepsItsMode' >/dev/null 2>&1 || {
+  "$1" --gtest_filter='WriteFailureTest.AReplacedFileKeepsItsMode' >/dev/null 2>&1 || {
   echo "the test program failed under strace"; exit 1; }
 awk '
   # pid openat(dir, "settings.sol.new-...", ...) = fd

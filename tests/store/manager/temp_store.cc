@@ -50,8 +50,8 @@ int AddToTree(const char* path, const struct stat*, int, struct FTW*) {
 }  // namespace
 
 TempStore::TempStore()
-    : mBase(mDir.Path("home/.kaldevon/Zintar_Player")),
-      mFileManager(mBase, mDir.Path("AssetCache")) {}
+    : mPaths(StorePaths::OfHome(mDir.Path("home"))),
+      mFileManager(mPaths.Base(), mDir.Path("AssetCache")) {}
 
 TempStore::~TempStore() = default;
 
@@ -70,60 +70,22 @@ std::vector<std::string> TempStore::Tree() const {
   return tree;
 }
 
-std::vector<Bytes> FirstRunMasterEntries(const std::vector<Bytes>& domains) {
-  return {
-      NumberEntry("autoUpdateInterval", 14.0),
-      BooleanEntry("crossdomainAllow", 0),
-      BooleanEntry("crossdomainAlways", 1),
-      BooleanEntry("autoUpdateDisabled", 0),
-      BooleanEntry("disallowP2PUplink", 0),
-      BooleanEntry("defaultalways", 0),
-      NumberEntry("secureCrossDomainCacheSize", -1.0),
-      BooleanEntry("allowThirdPartyLSOAccess", 1),
-      ArrayEntry("domains", domains),
-      ArrayEntry("trustedPaths", {}),
-      NumberEntry("defaultklimit", 100.0),
-  };
-}
-
-namespace {
-
-std::vector<Bytes> RegistryElements(const std::vector<std::string>& sites) {
-  std::vector<Bytes> elements;
-  for (const std::string& site : sites) elements.push_back(BooleanElement(site, 1));
-  return elements;
-}
-
-}  // namespace
-
-Bytes FirstRunMasterFile(const std::vector<std::string>& sites) {
-  return SettingsFile("settings", FirstRunMasterEntries(RegistryElements(sites)));
-}
-
-Bytes ReloadedMasterFile(const std::vector<std::string>& sites) {
-  std::vector<Bytes> entries = FirstRunMasterEntries(RegistryElements(sites));
-  // Buckets 1, 4 and 11 hold two keys each.
-  std::swap(entries[0], entries[1]);
-  std::swap(entries[3], entries[4]);
-  std::swap(entries[8], entries[9]);
-  return SettingsFile("settings", entries);
+void WriteStoreWithSites(const TempStore& store, const std::vector<std::string>& sites) {
+  for (const std::string& site : sites) {
+    MakeDirs(store.SiteDirectory(site));
+    WriteFile(store.SiteFile(site), NewSiteFile(site));
+  }
+  MakeDirs(store.SystemDirectory());
+  WriteFile(store.MasterFile(), FirstRunMasterFile(sites));
 }
 
 std::vector<std::string> DomainNames(SASM::SettingsManager& manager) {
   std::vector<std::string> names;
   const SASM::SDIVector* domains = manager.GetDomains();
   for (uint32_t i = 0; domains != nullptr && i < domains->mCount; ++i) {
-    names.push_back(
-        static_cast<const SASM::SettingDataItem*>(domains->mElements[i])->mName.mString);
+    names.push_back(domains->itemAt(i)->mName.mString);
   }
   return names;
-}
-
-Bytes NewSiteFile(const std::string& domain, double klimit, bool always) {
-  return SettingsFile(
-      domain + "/settings",
-      {BooleanEntry("p2pallow", 0), BooleanEntry("always", always ? 1 : 0),
-       BooleanEntry("p2palways", 0), NumberEntry("klimit", klimit), BooleanEntry("allow", 0)});
 }
 
 SASM::SettingDataItem Number(const char* name, double value) {

@@ -10,7 +10,9 @@
 
 #include "platform/linux_file_manager.h"
 #include "store/manager/settings_manager.h"
+#include "tests/support/master_bytes.h"
 #include "tests/support/settings_file_encoder.h"
+#include "tests/support/store_paths.h"
 #include "tests/support/temp_dir.h"
 
 namespace test_support {
@@ -30,7 +32,8 @@ class TempFileManager : public SASM::LinuxFileManager {
   SASM::SimpleString mAssetCache;
 };
 
-// B = <temp>/home/.kaldevon/Zintar_Player; the manager is opened on demand.
+// The store of the home directory <temp>/home; the manager is opened on
+// demand.
 class TempStore {
  public:
   TempStore();
@@ -41,16 +44,15 @@ class TempStore {
   // Drops the manager, as at the end of a run.
   void Close() { mManager.reset(); }
 
-  std::string Base() const { return mBase; }
-  std::string SystemDirectory() const { return mBase + "/velmora.com/support/zintarplayer/sys"; }
-  std::string MasterFile() const { return SystemDirectory() + "/settings.sol"; }
+  const StorePaths& paths() const { return mPaths; }
+  std::string Base() const { return mPaths.Base(); }
+  std::string SystemDirectory() const { return mPaths.SystemDirectory(); }
+  std::string MasterFile() const { return mPaths.MasterFile(); }
   std::string SiteDirectory(const std::string& domain) const {
-    return SystemDirectory() + "/#" + domain;
+    return mPaths.SiteDirectory(domain);
   }
-  std::string SiteFile(const std::string& domain) const {
-    return SiteDirectory(domain) + "/settings.sol";
-  }
-  std::string SharedObjects() const { return mBase + "/#SharedObjects"; }
+  std::string SiteFile(const std::string& domain) const { return mPaths.SiteFile(domain); }
+  std::string SharedObjects() const { return mPaths.SharedObjects(); }
   std::string AssetCache() const { return mDir.Path("AssetCache"); }
   const TempDir& dir() const { return mDir; }
 
@@ -59,25 +61,16 @@ class TempStore {
 
  private:
   TempDir mDir;
-  std::string mBase;
+  StorePaths mPaths;
   TempFileManager mFileManager;
   std::unique_ptr<SASM::SettingsManager> mManager;
 };
 
-// The master entries of a first run, in file order, with the given
-// registry elements.
-std::vector<Bytes> FirstRunMasterEntries(const std::vector<Bytes>& domains = {});
-// The master file of a first run, then with the given sites registered.
-Bytes FirstRunMasterFile(const std::vector<std::string>& sites = {});
-// The same settings after one more load and write: read in file order,
-// each bucket's entries come back newest first, so the three pairs that
-// share a bucket swap places.
-Bytes ReloadedMasterFile(const std::vector<std::string>& sites = {});
+// Writes the store as a player leaves it with `sites` registered: each
+// site's file, then the master listing them.
+void WriteStoreWithSites(const TempStore& store, const std::vector<std::string>& sites);
 // The names in the manager's registry, in order.
 std::vector<std::string> DomainNames(SASM::SettingsManager& manager);
-// The file of a site registered with the given master values and nothing
-// else, its five keys in file order.
-Bytes NewSiteFile(const std::string& domain, double klimit = 100.0, bool always = false);
 
 SASM::SettingDataItem Number(const char* name, double value);
 SASM::SettingDataItem Boolean(const char* name, bool value);

@@ -1,10 +1,6 @@
 // Writing: registration of sites and their defaults, the order of entries,
 // keys of the player's, settings directories, and writes that fail.
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +8,7 @@
 #include <vector>
 
 #include "tests/store/manager/temp_store.h"
+#include "tests/support/child_process.h"
 
 using SASM::SettingsManager;
 using SASM::SimpleString;
@@ -146,22 +143,13 @@ TEST(WriteTest, FailedWriteKeepsTheOldFileByteForByte) {
   const Bytes old_master = ReadFile(store.MasterFile());
   const Bytes old_site = ReadFile(store.SiteFile("site.test"));
 
-  fflush(nullptr);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit = {old_master.size() - 1, old_master.size() - 1};
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+  const ChildOutcome outcome = RunUnderFileSizeLimit(old_master.size() - 1, [&manager] {
     const auto longer = Text("note", std::string(200, 'n'));
     const bool master_written = manager.SetSetting(&longer, "note", Master());
     const bool site_written = manager.SetSetting(&longer, "note", "site.test");
-    _exit(master_written || site_written ? 1 : 0);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "a failed write reported success";
+    return master_written || site_written ? 1 : 0;
+  });
+  EXPECT_EQ(outcome.exit_code, 0) << "a failed write reported success";
   EXPECT_EQ(ReadFile(store.MasterFile()), old_master);
   EXPECT_EQ(ReadFile(store.SiteFile("site.test")), old_site);
   // Nothing of the failed attempts stays behind.
