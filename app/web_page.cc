@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include "app/localize.h"
+#include "app/message_window.h"
 
 namespace {
 
@@ -17,24 +18,13 @@ GtkWidget* ParentWindow(_GnomeVZCapplet* context, GtkWidget* from) {
 
 // The last resort: the address where the user can select and copy it.
 void ShowAddress(_GnomeVZCapplet* context, GtkWidget* parent, const char* address) {
-  GtkWidget* dialog = gtk_message_dialog_new(
-      parent != nullptr ? GTK_WINDOW(parent) : nullptr, GTK_DIALOG_DESTROY_WITH_PARENT,
-      GTK_MESSAGE_INFO, GTK_BUTTONS_CLOSE, "%s",
-      localized_text(context, kNoBrowserMessage,
-                     "No web browser could be opened. To open the page, copy this address into "
-                     "your web browser."));
-  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", address);
-  GList* labels = gtk_container_get_children(
-      GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog))));
-  for (GList* it = labels; it != nullptr; it = it->next) {
-    if (GTK_IS_LABEL(it->data)) gtk_label_set_selectable(GTK_LABEL(it->data), TRUE);
-  }
-  g_list_free(labels);
-  gtk_window_set_title(GTK_WINDOW(dialog),
-                       localized_text(context, kNoBrowserTitle, "Unable to Open Web Page"));
-  g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
-  gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
-  gtk_widget_show(dialog);
+  show_message_window(
+      parent != nullptr ? GTK_WINDOW(parent) : nullptr,
+      {GTK_MESSAGE_INFO, localized_text(context, kNoBrowserTitle, "Unable to Open Web Page"),
+       localized_text(context, kNoBrowserMessage,
+                      "No web browser could be opened. To open the page, copy this address "
+                      "into your web browser."),
+       address, true});
 }
 
 // An xdg-open under way; its end decides whether the address is shown.

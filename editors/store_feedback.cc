@@ -1,6 +1,7 @@
 #include "editors/store_feedback.h"
 
 #include "app/localize.h"
+#include "app/message_window.h"
 #include "app/refresh.h"
 #include "store/manager/settings_manager.h"
 
@@ -13,10 +14,9 @@ constexpr int32_t kSaveFailedMessage = 96001;
 
 void ShowFailure(_GnomeVZCapplet* context, int32_t title, const char* title_fallback,
                  int32_t message, const char* message_fallback) {
-  // The message is taken as a format; the table's texts hold no "%".
-  show_error_dialog(GTK_WINDOW(context->main_dialog),
-                    localized_text(context, title, title_fallback),
-                    localized_text(context, message, message_fallback), nullptr);
+  show_message_window(GTK_WINDOW(context->main_dialog),
+                      {GTK_MESSAGE_ERROR, localized_text(context, title, title_fallback),
+                       localized_text(context, message, message_fallback), nullptr, false});
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "app/startup.h"
+#include "startup/startup.h"
 
 #include <libintl.h>
 
@@ -10,12 +10,15 @@
 #include "app/domain_cells.h"
 #include "app/images.h"
 #include "app/localize.h"
+#include "app/message_window.h"
 #include "app/refresh.h"
 #include "app/ui_definition.h"
 #include "app/web_page.h"
 #include "editors/site_sorting.h"
 #include "platform/home_directory.h"
+#include "platform/startup_error.h"
 #include "settings/setting_base.h"
+#include "store/manager/setting_keys.h"
 #include "store/manager/settings_manager.h"
 #include "strings/string_manager.h"
 
@@ -74,11 +77,10 @@ bool OpenDisplay(int* argc, char*** argv) {
   }
   const char* name = gdk_get_display_arg_name();
   if (name == nullptr) name = getenv("DISPLAY");
-  if (name == nullptr || name[0] == '\0') {
-    fputs("zintar-player-properties: cannot open display: DISPLAY is not set\n", stderr);
-  } else {
-    fprintf(stderr, "zintar-player-properties: cannot open display: %s\n", name);
-  }
+  const bool unset = name == nullptr || name[0] == '\0';
+  const std::string message =
+      std::string("cannot open display: ") + (unset ? "DISPLAY is not set" : name);
+  SASM::ReportStartupError(message.c_str());
   return false;
 }
 
@@ -130,22 +132,38 @@ void SelectStartPage(_GnomeVZCapplet* context, const gchar* page_name) {
   if (number == 0) refresh_page(context, 0);
 }
 
+// The site lists sort their site column by domain, labels read from the
+// right, and their permission column by the state's number; the space used
+// sorts by its byte count as the toolkit sorts numbers.
 void InstallSorting(_GnomeVZCapplet* context) {
-  tree_model_set_column_comparator(context, "site_storage_list", domain_column_comparator, 0, -1);
-  tree_model_set_column_comparator(context, "site_storage_list", numeric_column_comparator, 4, -1);
-  tree_model_set_column_comparator(context, "site_privacy_list", domain_column_comparator, 0, -1);
-  tree_model_set_column_comparator(context, "site_privacy_list", numeric_column_comparator, 2, -1);
-  tree_model_set_column_comparator(context, "site_p2p_list", domain_column_comparator, 0, -1);
-  tree_model_set_column_comparator(context, "site_p2p_list", numeric_column_comparator, 2, -1);
+  const struct {
+    const char* list_id;
+    GtkTreeIterCompareFunc comparator;
+    int column;
+  } comparators[] = {
+      {"site_storage_list", domain_column_comparator, kStorageDomain},
+      {"site_storage_list", numeric_column_comparator, kStorageState},
+      {"site_privacy_list", domain_column_comparator, kPermissionDomain},
+      {"site_privacy_list", numeric_column_comparator, kPermissionState},
+      {"site_p2p_list", domain_column_comparator, kPermissionDomain},
+      {"site_p2p_list", numeric_column_comparator, kPermissionState},
+  };
+  for (const auto& entry : comparators) {
+    tree_model_set_column_comparator(context, entry.list_id, entry.comparator, entry.column, -1);
+  }
 
   const struct {
     const char* column_id;
     int sort_column;
   } columns[] = {
-      {"site_privacy_site_column", 0},       {"site_privacy_cam_and_mic_column", 2},
-      {"site_storage_site_column", 0},       {"site_storage_used_column", 2},
-      {"site_storage_permission_column", 4}, {"site_p2p_site_column", 0},
-      {"site_p2p_permission_column", 2},     {"trusted_location_column", 0},
+      {"site_privacy_site_column", kPermissionDomain},
+      {"site_privacy_cam_and_mic_column", kPermissionState},
+      {"site_storage_site_column", kStorageDomain},
+      {"site_storage_used_column", kStorageUsedBytes},
+      {"site_storage_permission_column", kStorageState},
+      {"site_p2p_site_column", kPermissionDomain},
+      {"site_p2p_permission_column", kPermissionState},
+      {"trusted_location_column", kTrustedPath},
   };
   for (const auto& column : columns) {
     GObject* object = gtk_builder_get_object(context->builder, column.column_id);
@@ -208,14 +226,16 @@ _GnomeVZCapplet* start_panel(int* argc, char*** argv, int* exit_status) {
   context->builder = gtk_builder_new();
   context->refreshing = false;
   context->disallow_p2p_uplink =
-      new SettingBase("disallowP2PUplink", SASM::SettingsManager::MasterDomain());
-  context->trusted_paths = new SettingBase("trustedPaths", SASM::SettingsManager::MasterDomain());
+      new SettingBase(SASM::keys::kDisallowPeerUplink, SASM::SettingsManager::MasterDomain());
+  context->trusted_paths =
+      new SettingBase(SASM::keys::kTrustedPaths, SASM::SettingsManager::MasterDomain());
   context->selected_rows = nullptr;
   context->settings_manager = SettingBase::mSettingsManager;
 
   if (gtk_builder_add_from_string(context->builder, gnome_velmora_zintar_properties_ui,
                                   gnome_velmora_zintar_properties_ui_len, nullptr) == 0) {
-    show_error_dialog(nullptr, nullptr, "There was an error loading the UI: %s", nullptr);
+    show_message_window(nullptr, {GTK_MESSAGE_ERROR, nullptr,
+                                  "There was an error loading the UI: ", nullptr, false});
   }
   context->main_dialog = get_widget(context->builder, "velmora_zintar_dialog");
   SetDefaultWindowIcons();

@@ -1,7 +1,8 @@
-// The panel's start-up sequence, split so that tests can bring up the real
-// window without entering the main loop.
-#ifndef ZINTAR_APP_STARTUP_H_
-#define ZINTAR_APP_STARTUP_H_
+// The panel's start-up sequence, the one place that wires the application
+// shell, the editors and the store together. Split so that tests can bring
+// up the real window without entering the main loop.
+#ifndef ZINTAR_STARTUP_STARTUP_H_
+#define ZINTAR_STARTUP_STARTUP_H_
 
 #include "app/context.h"
 
@@ -17,4 +18,4 @@ _GnomeVZCapplet* start_panel(int* argc, char*** argv, int* exit_status);
 // start_panel, then the main loop until the main dialog is closed.
 int run_panel(int argc, char** argv);
 
-#endif  // ZINTAR_APP_STARTUP_H_
+#endif  // ZINTAR_STARTUP_STARTUP_H_

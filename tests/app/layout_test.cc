@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "app/startup.h"
+#include "startup/startup.h"
 #include "strings/string_manager.h"
 #include "tests/app/layout_checks.h"
 #include "tests/app/screens.h"

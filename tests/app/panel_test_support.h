@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/context.h"
-#include "app/startup.h"
+#include "startup/startup.h"
 #include "store/manager/settings_manager.h"
 #include "tests/support/temp_dir.h"
 

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/startup.h"
+#include "startup/startup.h"
 #include "tests/app/screens.h"
 #include "tests/support/temp_dir.h"
 

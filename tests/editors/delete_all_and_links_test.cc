@@ -1,6 +1,7 @@
-// Deleting all site data, and the update page, driven through the real
-// buttons; the confirmation is answered from the main loop and the store is
-// checked on disk afterwards.
+// Deleting all site data, driven through the real buttons; the
+// confirmation is answered from the main loop and the store is checked on
+// disk afterwards. The update page is tested with the other web pages
+// (tests/app/web_page_test.cc).
 #include "editors/delete_all_and_links.h"
 
 #include <pwd.h>
@@ -13,7 +14,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,9 +21,8 @@
 #include "settings/setting_base.h"
 #include "store/manager/settings_manager.h"
 #include "tests/app/panel_test_support.h"
+#include "tests/app/run_this_test_again.h"
 #include "tests/editors/modal_answer.h"
-#include "tests/editors/stand_in_user_folders.h"
-#include "tests/platform/child_process.h"
 #include "tests/support/settings_file_encoder.h"
 #include "tests/support/temp_dir.h"
 
@@ -186,51 +185,6 @@ TEST_F(DeleteAllTest, OkDeletesEverySiteAndTheAssetCacheKeepingTheGlobalSettings
 
 constexpr char kScenarioRan[] = "the unprivileged scenario ran to its end";
 
-// Runs the current test again in a fresh process, which `prepare` (run in
-// the child just before the program starts) may give another user or
-// environment. The child reads nothing below the build or source tree, so
-// that a user without access to them (a tree under /root) can run it: the
-// program is started through /proc/self/exe, and the display's cookie and
-// the leak checker's suppressions, read at exit, are copied where anyone
-// can read them.
-test_support::ChildOutcome RunThisTestAgain(const std::function<bool()>& prepare) {
-  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-  const std::string filter =
-      std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
-  test_support::TempDir readable;
-  chmod(readable.path().c_str(), 0755);
-  const auto copy_for_anyone = [&](const std::string& from, const char* name) {
-    const std::string to = readable.Path(name);
-    test_support::WriteFile(to, test_support::ReadFile(from));
-    chmod(to.c_str(), 0644);
-    return to;
-  };
-  std::string cookie;
-  if (const char* authority = getenv("XAUTHORITY")) cookie = copy_for_anyone(authority, "cookie");
-  std::string leak_options;
-  if (const char* options = getenv("LSAN_OPTIONS")) {
-    leak_options = options;
-    const std::string key = "suppressions=";
-    const size_t at = leak_options.find(key);
-    if (at != std::string::npos) {
-      const size_t from = at + key.size();
-      const size_t to = leak_options.find_first_of(": ", from);
-      const size_t length = (to == std::string::npos ? leak_options.size() : to) - from;
-      leak_options.replace(from, length,
-                           copy_for_anyone(leak_options.substr(from, length), "suppressions"));
-    }
-  }
-  return test_support::RunInChild([&] {
-    if (!cookie.empty()) setenv("XAUTHORITY", cookie.c_str(), 1);
-    if (!leak_options.empty()) setenv("LSAN_OPTIONS", leak_options.c_str(), 1);
-    if (!prepare()) return 100;
-    execl("/proc/self/exe", "trusted_locations_and_delete_all_test", filter.c_str(),
-          static_cast<char*>(nullptr));
-    perror("execl");
-    return 101;
-  });
-}
-
 // Removals that fail as root's do not: as root, the scenario runs in a
 // child process that has become user nobody, on a store of its own.
 void RunThisTestAsNobody() {
@@ -238,7 +192,7 @@ void RunThisTestAsNobody() {
   ASSERT_NE(nobody, nullptr);
   const uid_t nobody_id = nobody->pw_uid;
   const test_support::ChildOutcome outcome =
-      RunThisTestAgain([nobody_id] { return test_support::BecomeUser(nobody_id); });
+      test_support::RunThisTestAgain([nobody_id] { return test_support::BecomeUser(nobody_id); });
   EXPECT_EQ(outcome.exit_code, 0) << outcome.error_text;
   EXPECT_NE(outcome.error_text.find(kScenarioRan), std::string::npos) << outcome.error_text;
 }
@@ -272,139 +226,6 @@ TEST_F(DeleteAllTest, AssetCacheThatCannotGoIsReportedWithTheSitesGoneAllTheSame
   EXPECT_FALSE(gtk_window_get_modal(GTK_WINDOW(message)));
   gtk_widget_destroy(GTK_WIDGET(message));
   if (!HasFailure()) std::fprintf(stderr, "%s\n", kScenarioRan);
-}
-
-bool LogHasALine() {
-  if (!PathExists(test_support::StandInBrowserLog())) return false;
-  const Bytes log = test_support::ReadFile(test_support::StandInBrowserLog());
-  return !log.empty() && log.back() == '\n';
-}
-
-TEST_F(DeleteAllTest, CheckNowOpensTheUpdatePageInTheBrowser) {
-  std::remove(test_support::StandInBrowserLog().c_str());
-  gtk_button_clicked(GTK_BUTTON(Widget("check_now_button")));
-  // The browser is started in the background; give it a few seconds to
-  // write its whole line.
-  for (int wait = 0; wait < 500 && !LogHasALine(); ++wait) {
-    test_support::RunPendingEvents();
-    g_usleep(10 * 1000);
-  }
-  ASSERT_TRUE(PathExists(test_support::StandInBrowserLog())) << "no browser was started";
-  const Bytes log = test_support::ReadFile(test_support::StandInBrowserLog());
-  EXPECT_EQ(std::string(log.begin(), log.end()),
-            "https://www.velmora.com/go/zintar-player-updates\n");
-}
-
-constexpr char kNoBrowserScenarioRan[] = "the scenario without a browser ran to its end";
-
-// The visible message whose window title is `title`, or null.
-GtkMessageDialog* FindMessageTitled(const std::string& title) {
-  GtkMessageDialog* message = FindMessage();
-  return message != nullptr && title == gtk_window_get_title(GTK_WINDOW(message)) ? message
-                                                                                  : nullptr;
-}
-
-// A label of the message showing `text`, or null.
-GtkLabel* LabelShowing(GtkMessageDialog* message, const std::string& text) {
-  GList* labels =
-      gtk_container_get_children(GTK_CONTAINER(gtk_message_dialog_get_message_area(message)));
-  GtkLabel* found = nullptr;
-  for (GList* it = labels; it != nullptr; it = it->next) {
-    if (GTK_IS_LABEL(it->data) && text == gtk_label_get_text(GTK_LABEL(it->data))) {
-      found = GTK_LABEL(it->data);
-    }
-  }
-  g_list_free(labels);
-  return found;
-}
-
-// With no handler registered for web addresses (a minimal or another
-// desktop), the pages open through xdg-open, given the address as its one
-// argument; when xdg-open is missing or fails, a message shows the address
-// for the user to copy. Runs in a child process whose toolkit has never
-// seen a browser, with a stand-in xdg-open on PATH.
-TEST_F(DeleteAllTest, WithoutARegisteredBrowserPagesOpenThroughXdgOpenOrShowTheAddress) {
-  if (!test_support::NoBrowser()) {
-    const test_support::ChildOutcome outcome =
-        RunThisTestAgain([] { return setenv(test_support::kNoBrowserVariable, "1", 1) == 0; });
-    EXPECT_EQ(outcome.exit_code, 0) << outcome.error_text;
-    EXPECT_NE(outcome.error_text.find(kNoBrowserScenarioRan), std::string::npos)
-        << outcome.error_text;
-    return;
-  }
-  test_support::TempDir tools;
-  const std::string log = tools.Path("xdg-open.log");
-  // Writes its arguments, one a line after their count, and ends with the
-  // status in the file "status" beside it; shell built-ins only, as PATH
-  // holds nothing else.
-  test_support::WriteFile(tools.Path("xdg-open"), "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" >> '" +
-                                                      log + "'\nread status < '" +
-                                                      tools.Path("status") +
-                                                      "'\nexit \"$status\"\n");
-  chmod(tools.Path("xdg-open").c_str(), 0755);
-  const std::string tools_path = tools.path();
-  const std::string empty_path = tools.Path("empty");
-  test_support::MakeDirs(empty_path);
-  const char* const kUpdatePage = "https://www.velmora.com/go/zintar-player-updates";
-  const char* const kPrivacyPage =
-      "http://www.velmora.com/go/learn_zp_settings_privacy_controls_en";
-
-  const struct {
-    const char* what;
-    const char* button_id;
-    const std::string& path;  // PATH while the button is clicked
-    int status;               // xdg-open's exit status
-    const char* address;
-    bool xdg_open_runs;
-    bool address_shown;
-  } cases[] = {
-      {"Check Now, xdg-open works", "check_now_button", tools_path, 0, kUpdatePage, true, false},
-      {"a link, xdg-open works", "privacy_linkbutton", tools_path, 0, kPrivacyPage, true, false},
-      {"Check Now, xdg-open fails", "check_now_button", tools_path, 3, kUpdatePage, true, true},
-      {"a link, xdg-open fails", "privacy_linkbutton", tools_path, 4, kPrivacyPage, true, true},
-      {"no xdg-open", "check_now_button", empty_path, 0, kUpdatePage, false, true},
-  };
-  const std::string saved_path = getenv("PATH") != nullptr ? getenv("PATH") : "";
-  const std::string title = "Unable to Open Web Page";
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::remove(log.c_str());
-    test_support::WriteFile(tools.Path("status"), std::to_string(c.status) + "\n");
-    setenv("PATH", c.path.c_str(), 1);
-    gtk_button_clicked(GTK_BUTTON(Widget(c.button_id)));
-    setenv("PATH", saved_path.c_str(), 1);
-    // xdg-open runs in the background; its end is seen from the main loop.
-    GtkMessageDialog* message = nullptr;
-    for (int wait = 0; wait < 1000; ++wait) {
-      test_support::RunPendingEvents();
-      message = FindMessageTitled(title);
-      // Where no message is due, a moment after xdg-open ran is enough to
-      // see one that should not be there.
-      if (c.address_shown ? message != nullptr : PathExists(log) && wait >= 30) break;
-      g_usleep(10 * 1000);
-    }
-    if (c.xdg_open_runs) {
-      ASSERT_TRUE(PathExists(log)) << "xdg-open was not run";
-      const Bytes written = test_support::ReadFile(log);
-      EXPECT_EQ(std::string(written.begin(), written.end()), std::string("1\n") + c.address + "\n");
-    } else {
-      EXPECT_FALSE(PathExists(log));
-    }
-    if (!c.address_shown) {
-      EXPECT_EQ(message, nullptr);
-      continue;
-    }
-    ASSERT_NE(message, nullptr) << "no message with the address";
-    GtkLabel* address = LabelShowing(message, c.address);
-    ASSERT_NE(address, nullptr) << "the message does not show the address";
-    EXPECT_TRUE(gtk_label_get_selectable(address));
-    EXPECT_FALSE(gtk_window_get_modal(GTK_WINDOW(message)));
-    EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(message)), GTK_WINDOW(context_->main_dialog));
-    gtk_dialog_response(GTK_DIALOG(message), GTK_RESPONSE_CLOSE);
-    test_support::RunPendingEvents();
-    EXPECT_EQ(FindMessage(), nullptr) << "Close does not close the message";
-  }
-  if (!HasFailure()) std::fprintf(stderr, "%s\n", kNoBrowserScenarioRan);
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/startup.h"
-#include "tests/platform/child_process.h"
+#include "startup/startup.h"
+#include "tests/support/child_process.h"
 
 namespace {
 

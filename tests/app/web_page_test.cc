@@ -1,0 +1,166 @@
+// Opening the player's web pages, driven through the real buttons: through
+// the browser the desktop names, else through xdg-open, else by showing the
+// address for the user to copy.
+#include "app/web_page.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/app/panel_test_support.h"
+#include "tests/app/run_this_test_again.h"
+#include "tests/editors/stand_in_user_folders.h"
+#include "tests/support/temp_dir.h"
+
+using test_support::Bytes;
+using test_support::PathExists;
+
+namespace {
+
+class WebPageTest : public test_support::EmptyStorePanelTest {};
+
+// The visible message, or null.
+GtkMessageDialog* FindMessage() {
+  const std::vector<GtkMessageDialog*> messages = test_support::VisibleMessages();
+  return messages.empty() ? nullptr : messages.back();
+}
+
+bool LogHasALine() {
+  if (!PathExists(test_support::StandInBrowserLog())) return false;
+  const Bytes log = test_support::ReadFile(test_support::StandInBrowserLog());
+  return !log.empty() && log.back() == '\n';
+}
+
+TEST_F(WebPageTest, CheckNowOpensTheUpdatePageInTheBrowser) {
+  std::remove(test_support::StandInBrowserLog().c_str());
+  gtk_button_clicked(GTK_BUTTON(Widget("check_now_button")));
+  // The browser is started in the background; give it a few seconds to
+  // write its whole line.
+  for (int wait = 0; wait < 500 && !LogHasALine(); ++wait) {
+    test_support::RunPendingEvents();
+    g_usleep(10 * 1000);
+  }
+  ASSERT_TRUE(PathExists(test_support::StandInBrowserLog())) << "no browser was started";
+  const Bytes log = test_support::ReadFile(test_support::StandInBrowserLog());
+  EXPECT_EQ(std::string(log.begin(), log.end()),
+            "https://www.velmora.com/go/zintar-player-updates\n");
+}
+
+constexpr char kNoBrowserScenarioRan[] = "the scenario without a browser ran to its end";
+
+// The visible message whose window title is `title`, or null.
+GtkMessageDialog* FindMessageTitled(const std::string& title) {
+  GtkMessageDialog* message = FindMessage();
+  return message != nullptr && title == gtk_window_get_title(GTK_WINDOW(message)) ? message
+                                                                                  : nullptr;
+}
+
+// A label of the message showing `text`, or null.
+GtkLabel* LabelShowing(GtkMessageDialog* message, const std::string& text) {
+  GList* labels =
+      gtk_container_get_children(GTK_CONTAINER(gtk_message_dialog_get_message_area(message)));
+  GtkLabel* found = nullptr;
+  for (GList* it = labels; it != nullptr; it = it->next) {
+    if (GTK_IS_LABEL(it->data) && text == gtk_label_get_text(GTK_LABEL(it->data))) {
+      found = GTK_LABEL(it->data);
+    }
+  }
+  g_list_free(labels);
+  return found;
+}
+
+// With no handler registered for web addresses (a minimal or another
+// desktop), the pages open through xdg-open, given the address as its one
+// argument; when xdg-open is missing or fails, a message shows the address
+// for the user to copy. Runs in a child process whose toolkit has never
+// seen a browser, with a stand-in xdg-open on PATH.
+TEST_F(WebPageTest, WithoutARegisteredBrowserPagesOpenThroughXdgOpenOrShowTheAddress) {
+  if (!test_support::NoBrowser()) {
+    const test_support::ChildOutcome outcome = test_support::RunThisTestAgain(
+        [] { return setenv(test_support::kNoBrowserVariable, "1", 1) == 0; });
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.error_text;
+    EXPECT_NE(outcome.error_text.find(kNoBrowserScenarioRan), std::string::npos)
+        << outcome.error_text;
+    return;
+  }
+  test_support::TempDir tools;
+  const std::string log = tools.Path("xdg-open.log");
+  // Writes its arguments, one a line after their count, and ends with the
+  // status in the file "status" beside it; shell built-ins only, as PATH
+  // holds nothing else.
+  test_support::WriteFile(tools.Path("xdg-open"), "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" >> '" +
+                                                      log + "'\nread status < '" +
+                                                      tools.Path("status") +
+                                                      "'\nexit \"$status\"\n");
+  chmod(tools.Path("xdg-open").c_str(), 0755);
+  const std::string tools_path = tools.path();
+  const std::string empty_path = tools.Path("empty");
+  test_support::MakeDirs(empty_path);
+  const char* const kUpdatePage = "https://www.velmora.com/go/zintar-player-updates";
+  const char* const kPrivacyPage =
+      "http://www.velmora.com/go/learn_zp_settings_privacy_controls_en";
+
+  const struct {
+    const char* what;
+    const char* button_id;
+    const std::string& path;  // PATH while the button is clicked
+    int status;               // xdg-open's exit status
+    const char* address;
+    bool xdg_open_runs;
+    bool address_shown;
+  } cases[] = {
+      {"Check Now, xdg-open works", "check_now_button", tools_path, 0, kUpdatePage, true, false},
+      {"a link, xdg-open works", "privacy_linkbutton", tools_path, 0, kPrivacyPage, true, false},
+      {"Check Now, xdg-open fails", "check_now_button", tools_path, 3, kUpdatePage, true, true},
+      {"a link, xdg-open fails", "privacy_linkbutton", tools_path, 4, kPrivacyPage, true, true},
+      {"no xdg-open", "check_now_button", empty_path, 0, kUpdatePage, false, true},
+  };
+  const std::string saved_path = getenv("PATH") != nullptr ? getenv("PATH") : "";
+  const std::string title = "Unable to Open Web Page";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove(log.c_str());
+    test_support::WriteFile(tools.Path("status"), std::to_string(c.status) + "\n");
+    setenv("PATH", c.path.c_str(), 1);
+    gtk_button_clicked(GTK_BUTTON(Widget(c.button_id)));
+    setenv("PATH", saved_path.c_str(), 1);
+    // xdg-open runs in the background; its end is seen from the main loop.
+    GtkMessageDialog* message = nullptr;
+    for (int wait = 0; wait < 1000; ++wait) {
+      test_support::RunPendingEvents();
+      message = FindMessageTitled(title);
+      // Where no message is due, a moment after xdg-open ran is enough to
+      // see one that should not be there.
+      if (c.address_shown ? message != nullptr : PathExists(log) && wait >= 30) break;
+      g_usleep(10 * 1000);
+    }
+    if (c.xdg_open_runs) {
+      ASSERT_TRUE(PathExists(log)) << "xdg-open was not run";
+      const Bytes written = test_support::ReadFile(log);
+      EXPECT_EQ(std::string(written.begin(), written.end()), std::string("1\n") + c.address + "\n");
+    } else {
+      EXPECT_FALSE(PathExists(log));
+    }
+    if (!c.address_shown) {
+      EXPECT_EQ(message, nullptr);
+      continue;
+    }
+    ASSERT_NE(message, nullptr) << "no message with the address";
+    GtkLabel* address = LabelShowing(message, c.address);
+    ASSERT_NE(address, nullptr) << "the message does not show the address";
+    EXPECT_TRUE(gtk_label_get_selectable(address));
+    EXPECT_FALSE(gtk_window_get_modal(GTK_WINDOW(message)));
+    EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(message)), GTK_WINDOW(context_->main_dialog));
+    gtk_dialog_response(GTK_DIALOG(message), GTK_RESPONSE_CLOSE);
+    test_support::RunPendingEvents();
+    EXPECT_EQ(FindMessage(), nullptr) << "Close does not close the message";
+  }
+  if (!HasFailure()) std::fprintf(stderr, "%s\n", kNoBrowserScenarioRan);
+}
+
+}  // namespace
