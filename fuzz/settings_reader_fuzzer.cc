@@ -19,7 +19,7 @@ size_t Touch(const SASM::SettingDataItem& item) {
       break;
     case SASM::kSettingsDataTypeArray:
       for (uint32_t i = 0; i < item.mData.array->mCount; ++i) {
-        sum += Touch(*static_cast<SASM::SettingDataItem*>(item.mData.array->mElements[i]));
+        sum += Touch(*item.mData.array->itemAt(i));
       }
       break;
     default:
