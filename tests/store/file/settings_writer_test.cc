@@ -9,6 +9,7 @@
 #include "store/core/pointer_vector.h"
 #include "store/file/settings_reader.h"
 #include "tests/store/manager/temp_store.h"
+#include "tests/support/diagnostic_lines.h"
 #include "tests/support/settings_file_encoder.h"
 
 using SASM::SettingDataItem;
@@ -134,13 +135,11 @@ TEST_F(SettingsWriterTest, WritesStoredBytesAndElementsAsTheyAre) {
   SimpleString* name = nullptr;
   std::unique_ptr<SASM::SettingsMap> read(reader.GetNewSettingsData(&name));
   delete name;
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "SMSettingsReader: Nested arrays are not supported. They are currently not a use-case; "
-            "IGNORING VALUE.\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), kNestedArray);
   ASSERT_NE(read, nullptr);
   const SASM::SDIVector* elements = read->find("x")->mValue.mData.array;
   ASSERT_EQ(elements->mCount, 3u);
-  EXPECT_STREQ(static_cast<SettingDataItem*>(elements->mElements[1])->mName.mString, "two");
+  EXPECT_STREQ(elements->itemAt(1)->mName.mString, "two");
   EXPECT_TRUE(read->find("b")->mValue.mData.boolean);
 }
 
