@@ -34,8 +34,7 @@ TEST(SettingBaseTest, FirstObjectCreatesTheOneManager) {
   ASSERT_NE(manager, nullptr);
   PermissionSetting second(SASM::keys::kAlways, SASM::keys::kAllow, "one.example");
   EXPECT_EQ(SettingBase::mSettingsManager, manager);
-  EXPECT_TRUE(test_support::PathExists(test_support::StoreBase() +
-                                       "/velmora.com/support/zintarplayer/sys/settings.sol"));
+  EXPECT_TRUE(test_support::PathExists(test_support::MasterSettingsFile()));
 }
 
 TEST(SettingBaseTest, MissingValuesReadAsDefaults) {

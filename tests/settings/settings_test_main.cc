@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "tests/settings/store_home.h"
+#include "tests/support/store_paths.h"
 #include "tests/support/temp_dir.h"
 
 namespace test_support {
@@ -13,12 +14,16 @@ TempDir* home = nullptr;
 
 const std::string& StoreHome() { return home->path(); }
 
-std::string StoreBase() { return StoreHome() + "/.kaldevon/Zintar_Player"; }
+std::string StoreBase() { return StorePaths::OfHome(StoreHome()).Base(); }
 
-std::string LocalStorageRoot() { return StoreBase() + "/#SharedObjects/AB12CD34"; }
+std::string LocalStorageRoot() {
+  return StorePaths::OfHome(StoreHome()).SharedObjects() + "/AB12CD34";
+}
+
+std::string MasterSettingsFile() { return StorePaths::OfHome(StoreHome()).MasterFile(); }
 
 std::string SiteSettingsFile(const std::string& domain) {
-  return StoreBase() + "/velmora.com/support/zintarplayer/sys/#" + domain + "/settings.sol";
+  return StorePaths::OfHome(StoreHome()).SiteFile(domain);
 }
 
 }  // namespace test_support

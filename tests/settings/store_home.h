@@ -14,6 +14,8 @@ const std::string& StoreHome();
 std::string StoreBase();
 // The local storage root that the store uses.
 std::string LocalStorageRoot();
+// The master settings file.
+std::string MasterSettingsFile();
 // A site's settings file.
 std::string SiteSettingsFile(const std::string& domain);
 
