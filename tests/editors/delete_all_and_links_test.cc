@@ -24,6 +24,7 @@
 #include "tests/app/run_this_test_again.h"
 #include "tests/editors/modal_answer.h"
 #include "tests/support/settings_file_encoder.h"
+#include "tests/support/store_paths.h"
 #include "tests/support/temp_dir.h"
 
 using test_support::Bytes;
@@ -36,9 +37,11 @@ namespace {
 const char* const kSites[] = {"a.example", "b.example", "c.example"};
 
 std::string SystemDirectory() {
-  return PanelHome() + "/.kaldevon/Zintar_Player/velmora.com/support/zintarplayer/sys";
+  return test_support::StorePaths::OfHome(PanelHome()).SystemDirectory();
 }
-std::string SharedObjects() { return PanelHome() + "/.kaldevon/Zintar_Player/#SharedObjects"; }
+std::string SharedObjects() {
+  return test_support::StorePaths::OfHome(PanelHome()).SharedObjects();
+}
 std::string AssetCache() { return PanelHome() + "/.velmora/Zintar_Player/AssetCache"; }
 std::string SiteStorage(const char* site) {
   return test_support::PanelLocalStorageRoot() + "/" + site + "/data.sol";

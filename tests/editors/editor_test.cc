@@ -21,32 +21,6 @@
 
 namespace test_support {
 
-Bytes MasterFileBytes(const MasterValues& values) {
-  std::vector<Bytes> registry;
-  for (const std::string& domain : values.domains) registry.push_back(BooleanElement(domain, 1));
-  return SettingsFile("settings", {
-                                      NumberEntry("autoUpdateInterval", 14.0),
-                                      BooleanEntry("crossdomainAllow", 0),
-                                      BooleanEntry("crossdomainAlways", 1),
-                                      BooleanEntry("autoUpdateDisabled", 0),
-                                      BooleanEntry("disallowP2PUplink", values.disallow_p2p_uplink),
-                                      BooleanEntry("defaultalways", values.default_always),
-                                      NumberEntry("secureCrossDomainCacheSize", -1.0),
-                                      BooleanEntry("allowThirdPartyLSOAccess", 1),
-                                      ArrayEntry("domains", registry),
-                                      ArrayEntry("trustedPaths", {}),
-                                      NumberEntry("defaultklimit", values.default_klimit),
-                                  });
-}
-
-Bytes SiteFileBytes(const std::string& domain, const SiteValues& values) {
-  return SettingsFile(
-      domain + "/settings",
-      {BooleanEntry("p2pallow", values.p2p_allow), BooleanEntry("always", values.always),
-       BooleanEntry("p2palways", values.p2p_always), NumberEntry("klimit", values.klimit),
-       BooleanEntry("allow", values.allow)});
-}
-
 // --- WriteWatch -------------------------------------------------------------
 
 namespace {
@@ -164,10 +138,6 @@ void EditorTest::TearDown() {
     EXPECT_TRUE(rejected.empty()) << "rejected by the reader: " << testing::PrintToString(rejected);
   }
   PanelTest::TearDown();
-}
-
-std::string EditorTest::SystemDirectory() {
-  return PanelHome() + "/.kaldevon/Zintar_Player/velmora.com/support/zintarplayer/sys";
 }
 
 std::string EditorTest::StorageOf(const std::string& domain) {

@@ -15,18 +15,15 @@
 #include <vector>
 
 #include "tests/app/panel_test_support.h"
+#include "tests/support/master_bytes.h"
 #include "tests/support/settings_file_encoder.h"
+#include "tests/support/store_paths.h"
 
 namespace test_support {
 
 // The values of the master settings that the panel changes; the rest keep
 // their first-run defaults. Set by chaining: Master().Limit(0.0).Sites(...).
-struct MasterValues {
-  bool disallow_p2p_uplink = false;
-  bool default_always = false;
-  double default_klimit = 100.0;
-  std::vector<std::string> domains;
-
+struct MasterValues : MasterFileValues {
   MasterValues& NoUplink(bool value) {
     disallow_p2p_uplink = value;
     return *this;
@@ -48,13 +45,7 @@ inline MasterValues Master() { return MasterValues(); }
 
 // A site's five keys, the two permissions given as states (1 Block, 2 Ask,
 // 3 Allow): Site().Limit(-1.0).Camera(3).
-struct SiteValues {
-  bool allow = false;
-  bool always = false;
-  double klimit = 100.0;
-  bool p2p_allow = false;
-  bool p2p_always = false;
-
+struct SiteValues : SiteFileValues {
   SiteValues& Limit(double value) {
     klimit = value;
     return *this;
@@ -72,11 +63,7 @@ struct SiteValues {
 };
 inline SiteValues Site() { return SiteValues(); }
 
-// The master file as this store writes it: the keys in the order of a
-// first run, which later writes keep.
-Bytes MasterFileBytes(const MasterValues& values);
-// A site's file with its five keys in the order its defaults put them.
-Bytes SiteFileBytes(const std::string& domain, const SiteValues& values);
+// Their bytes: MasterFileBytes and SiteFileBytes (tests/support).
 
 // Counts what reaches a set of directories: every replacement of a
 // "settings.sol" in them, and every event at all.
@@ -117,14 +104,13 @@ class EditorTest : public PanelTest {
   void TearDown() override;
 
   // The store's paths.
-  static std::string SystemDirectory();
-  static std::string MasterFile() { return SystemDirectory() + "/settings.sol"; }
+  static StorePaths PanelStore() { return StorePaths::OfHome(PanelHome()); }
+  static std::string SystemDirectory() { return PanelStore().SystemDirectory(); }
+  static std::string MasterFile() { return PanelStore().MasterFile(); }
   static std::string SiteDirectory(const std::string& domain) {
-    return SystemDirectory() + "/#" + domain;
+    return PanelStore().SiteDirectory(domain);
   }
-  static std::string SiteFile(const std::string& domain) {
-    return SiteDirectory(domain) + "/settings.sol";
-  }
+  static std::string SiteFile(const std::string& domain) { return PanelStore().SiteFile(domain); }
   static std::string StorageOf(const std::string& domain);
 
   // Registers a site with the defaults of the moment and gives it some

@@ -17,6 +17,7 @@
 #include "tests/app/panel_test_support.h"
 #include "tests/editors/modal_answer.h"
 #include "tests/support/settings_file_encoder.h"
+#include "tests/support/store_paths.h"
 #include "tests/support/temp_dir.h"
 
 using test_support::Bytes;
@@ -27,8 +28,7 @@ using Paths = std::vector<std::string>;
 namespace {
 
 std::string MasterFile() {
-  return test_support::PanelHome() +
-         "/.kaldevon/Zintar_Player/velmora.com/support/zintarplayer/sys/settings.sol";
+  return test_support::StorePaths::OfHome(test_support::PanelHome()).MasterFile();
 }
 
 // The entry as the file holds it: one boolean element true per location.
