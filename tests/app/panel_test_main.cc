@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "tests/app/panel_test_support.h"
+#include "tests/support/store_paths.h"
 #include "tests/support/temp_dir.h"
 
 namespace test_support {
@@ -21,7 +22,7 @@ bool PanelHasDisplay() { return display_opened; }
 const std::string& PanelHome() { return home->path(); }
 
 std::string PanelLocalStorageRoot() {
-  return PanelHome() + "/.kaldevon/Zintar_Player/#SharedObjects/XY12AB34";
+  return StorePaths::OfHome(PanelHome()).SharedObjects() + "/XY12AB34";
 }
 
 }  // namespace test_support

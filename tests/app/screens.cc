@@ -9,6 +9,7 @@
 #include "settings/setting_base.h"
 #include "settings/storage_setting.h"
 #include "store/manager/settings_manager.h"
+#include "tests/support/store_paths.h"
 #include "tests/support/temp_dir.h"
 
 namespace test_support {
@@ -66,7 +67,7 @@ const Screen kScreens[] = {
 const size_t kScreenCount = sizeof(kScreens) / sizeof(kScreens[0]);
 
 std::string LocalStorageRoot(const std::string& home) {
-  return home + "/.kaldevon/Zintar_Player/#SharedObjects/XY12AB34";
+  return StorePaths::OfHome(home).SharedObjects() + "/XY12AB34";
 }
 
 void AddSampleSites(_GnomeVZCapplet* context, const std::string& home) {

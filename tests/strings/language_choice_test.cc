@@ -1,7 +1,6 @@
 // The language chosen from the message locale. The choice is made once per
 // process, so every case runs a fresh StringManager in a forked child with
 // its own environment, against the real locales of the system.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -14,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "strings/string_manager.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -21,12 +21,7 @@ namespace {
 // The result of `body`, run in a child process; -1 when the child did not
 // exit normally.
 int RunInChild(const std::function<int()>& body) {
-  fflush(nullptr);
-  pid_t child = fork();
-  if (child == 0) _exit(body());
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return test_support::RunInChild(body).exit_code;
 }
 
 // Clears every variable that names a locale, then sets the space-separated
