@@ -15,13 +15,14 @@
 
 #include "platform/linux_file_manager.h"
 #include "tests/support/child_process.h"
+#include "tests/support/store_paths.h"
 
 using SASM::LinuxFileManager;
 using namespace test_support;
 
 namespace {
 
-const char kSettingsBase[] = "~/.kaldevon/Zintar_Player";
+const std::string kSettingsBase = std::string("~/") + kStoreBaseBelowHome;
 const char kNoHomeMessage[] =
     "zintar-player-properties: cannot determine the home directory of the current user\n";
 constexpr uid_t kUidWithoutEntry = 54321;
@@ -38,13 +39,13 @@ void SetHome(const char* home) {
 TEST(HomeDirectoryTest, FallsBackToThePasswordEntryWithoutAUsableHome) {
   const struct passwd* entry = getpwuid(getuid());
   ASSERT_NE(nullptr, entry);
-  const std::string from_entry = std::string(entry->pw_dir) + "/.kaldevon/Zintar_Player";
+  const std::string from_entry = StorePaths::OfHome(entry->pw_dir).Base();
   struct HomeCase {
     const char* home;
     std::string expected;
   };
   const HomeCase cases[] = {
-      {"/home/ann", "/home/ann/.kaldevon/Zintar_Player"},
+      {"/home/ann", StorePaths::OfHome("/home/ann").Base()},
       {nullptr, from_entry},
       {"", from_entry},
       {"relative/home", from_entry},
@@ -53,7 +54,7 @@ TEST(HomeDirectoryTest, FallsBackToThePasswordEntryWithoutAUsableHome) {
     SCOPED_TRACE(home_case.home == nullptr ? "HOME unset" : home_case.home);
     const ChildOutcome outcome = RunInChild([&home_case] {
       SetHome(home_case.home);
-      fputs(SASM::ExpandHomeDirectoryPath(kSettingsBase).mString, stderr);
+      fputs(SASM::ExpandHomeDirectoryPath(kSettingsBase.c_str()).mString, stderr);
       return 0;
     });
     EXPECT_EQ(0, outcome.exit_code);
@@ -67,7 +68,7 @@ TEST(HomeDirectoryTest, StartUpCheckFailsWithOneLineWithoutAnyHome) {
   const ChildOutcome outcome = RunInChild([] {
     SetHome(nullptr);
     if (!BecomeUser(kUidWithoutEntry)) return 2;
-    if (SASM::ExpandHomeDirectoryPath(kSettingsBase).mString[0] != '\0') return 3;
+    if (SASM::ExpandHomeDirectoryPath(kSettingsBase.c_str()).mString[0] != '\0') return 3;
     return SASM::CheckUserHomeDirectory() ? 0 : 1;
   });
   EXPECT_EQ(1, outcome.exit_code);
@@ -89,10 +90,10 @@ TEST(HomeDirectoryTest, BaseDirectoriesAreCachedOnFirstUse) {
     return 0;
   });
   EXPECT_EQ(0, outcome.exit_code);
-  EXPECT_EQ(
-      "/home/ann/.kaldevon/Zintar_Player\n"
-      "/home/ann/.velmora/Zintar_Player/AssetCache\n",
-      outcome.error_text);
+  EXPECT_EQ(StorePaths::OfHome("/home/ann").Base() +
+                "\n"
+                "/home/ann/.velmora/Zintar_Player/AssetCache\n",
+            outcome.error_text);
 }
 
 }  // namespace
