@@ -23,12 +23,9 @@
 #include "tests/support/diagnostic_lines.h"
 
 using SASM::SettingsManager;
-using SASM::SimpleString;
 using namespace test_support;
 
 namespace {
-
-const SimpleString& Master() { return SettingsManager::MasterDomain(); }
 
 const Bytes kDamaged = {'d', 'a', 'm', 'a', 'g', 'e', 'd'};
 

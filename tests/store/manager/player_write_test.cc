@@ -14,12 +14,9 @@
 #include "tests/support/wait.h"
 
 using SASM::SettingsManager;
-using SASM::SimpleString;
 using namespace test_support;
 
 namespace {
-
-const SimpleString& Master() { return SettingsManager::MasterDomain(); }
 
 // How long the player's file is missing or incomplete.
 constexpr std::chrono::milliseconds kPlayersGap(30);

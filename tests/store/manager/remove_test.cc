@@ -8,12 +8,9 @@
 #include "tests/store/manager/temp_store.h"
 
 using SASM::SettingsManager;
-using SASM::SimpleString;
 using namespace test_support;
 
 namespace {
-
-const SimpleString& Master() { return SettingsManager::MasterDomain(); }
 
 // Two registered sites with local storage below the root "AB7", and a
 // second entry "ZQ2" under "#SharedObjects".

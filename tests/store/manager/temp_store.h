@@ -66,6 +66,9 @@ class TempStore {
   std::unique_ptr<SASM::SettingsManager> mManager;
 };
 
+// The domain of the global settings.
+inline const SASM::SimpleString& Master() { return SASM::SettingsManager::MasterDomain(); }
+
 // Writes the store as a player leaves it with `sites` registered: each
 // site's file, then the master listing them.
 void WriteStoreWithSites(const TempStore& store, const std::vector<std::string>& sites);

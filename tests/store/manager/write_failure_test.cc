@@ -14,12 +14,9 @@
 #include "tests/support/child_process.h"
 
 using SASM::SettingsManager;
-using SASM::SimpleString;
 using namespace test_support;
 
 namespace {
-
-const SimpleString& Master() { return SettingsManager::MasterDomain(); }
 
 TEST(WriteFailureTest, DeleteAllKeepsTheMasterWhenItsRewriteFails) {
   TempStore store;

@@ -11,12 +11,9 @@
 #include "tests/support/child_process.h"
 
 using SASM::SettingsManager;
-using SASM::SimpleString;
 using namespace test_support;
 
 namespace {
-
-const SimpleString& Master() { return SettingsManager::MasterDomain(); }
 
 ino_t Inode(const std::string& path) {
   struct stat status;
