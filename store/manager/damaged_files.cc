@@ -13,12 +13,12 @@
 
 #include "platform/link_safety.h"
 #include "store/manager/settings_manager.h"
+#include "store/manager/store_layout.h"
 
 namespace SASM {
 
 namespace {
 
-constexpr const char* kAsideMark = ".damaged-";
 // How many set-aside files each folder keeps, the newest.
 constexpr size_t kKeptAside = 3;
 
@@ -51,7 +51,7 @@ bool SettingsManager::SetAsideDamagedFile(const SimpleString& path) {
   struct tm utc;
   gmtime_r(&now, &utc);
   strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
-  const std::string base = original + kAsideMark + stamp;
+  const std::string base = original + layout::kAsideMark + stamp;
   std::string aside = base;
   int result = -1;
   for (int attempt = 1; attempt <= 20; ++attempt) {
@@ -71,7 +71,7 @@ bool SettingsManager::SetAsideDamagedFile(const SimpleString& path) {
   // The one just made stays, even when its date sorts before the others'
   // (a clock that was set back).
   const std::string made = aside.substr(slash + 1);
-  std::vector<std::string> others = NamesStartingWith(folder, file_name + kAsideMark);
+  std::vector<std::string> others = NamesStartingWith(folder, file_name + layout::kAsideMark);
   others.erase(std::remove(others.begin(), others.end(), made), others.end());
   for (size_t i = 0; i + kKeptAside < others.size() + 1; ++i) {
     unlink((folder + "/" + others[i]).c_str());

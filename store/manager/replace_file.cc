@@ -21,7 +21,6 @@ namespace {
 // How many fresh names a write tries before it gives up on creating its
 // new file.
 constexpr int kNewFileAttempts = 100;
-constexpr char kNewFilePrefix[] = "settings.sol.new-";
 // A new file this old is a leftover of a write that was cut off (a run
 // that ended in the middle), never one in progress.
 constexpr time_t kLeftoverAge = 5 * 60;
@@ -51,12 +50,12 @@ mode_t CreationMask() {
 }
 
 // Removes the folder's new files that an earlier write left behind.
-void SweepLeftoverNewFiles(int folder) {
+void SweepLeftoverNewFiles(int folder, const std::string& prefix) {
   std::vector<std::string> names;
   ListFolder(folder, &names);
   const time_t now = time(nullptr);
   for (const std::string& name : names) {
-    if (name.compare(0, strlen(kNewFilePrefix), kNewFilePrefix) != 0) continue;
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
     struct stat status;
     if (!EntryStatus(folder, name.c_str(), &status)) continue;
     if (!S_ISREG(status.st_mode) || now - status.st_mtime < kLeftoverAge) continue;
@@ -68,7 +67,8 @@ void SweepLeftoverNewFiles(int folder) {
 
 bool ReplaceSettingsFile(int folder, const unsigned char* image, size_t length,
                          FileIdentity* identity, bool sweep) {
-  if (sweep) SweepLeftoverNewFiles(folder);
+  static const std::string prefix = std::string(layout::kSettingsFileName) + layout::kNewFileMark;
+  if (sweep) SweepLeftoverNewFiles(folder, prefix);
   // A name in the same folder, so that the rename stays on one file system;
   // O_EXCL makes sure nothing planted under that name is followed.
   // The process id is taken once: a forked child that inherits it only
@@ -79,7 +79,7 @@ bool ReplaceSettingsFile(int folder, const unsigned char* image, size_t length,
   const mode_t mode = identity->present ? identity->mode : 0666;
   int fd = -1;
   for (int attempt = 0; attempt < kNewFileAttempts && fd < 0; ++attempt) {
-    snprintf(fresh, sizeof fresh, "%s%ld-%u", kNewFilePrefix, process, sequence++);
+    snprintf(fresh, sizeof fresh, "%s%ld-%u", prefix.c_str(), process, sequence++);
     // A new file gets 0666 less the creation mask; a replaced one keeps
     // the old file's mode.
     fd = openat(folder, fresh, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);

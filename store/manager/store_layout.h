@@ -19,6 +19,11 @@ constexpr char kSettingsFileName[] = "settings.sol";
 constexpr char kSiteFolderPrefix[] = "#";
 // The domain of the global settings.
 constexpr char kMasterDomainName[] = "___MASTER_DOMAIN";
+// A settings file is replaced through a new file beside it, named
+// <kSettingsFileName><kNewFileMark><process>-<sequence>.
+constexpr char kNewFileMark[] = ".new-";
+// A damaged file is set aside as <name><kAsideMark><UTC stamp>[-<n>].
+constexpr char kAsideMark[] = ".damaged-";
 // The internal name in the master file's header; a site's file is named
 // "<domain>/settings".
 constexpr char kSettingsName[] = "settings";
