@@ -1,5 +1,6 @@
 #include "app/context.h"
 
+#include "app/message_window.h"
 #include "strings/string_manager.h"
 
 GtkWidget* get_widget(GtkBuilder* builder, const char* id) {
@@ -93,14 +94,12 @@ void show_transient_dialog(_GnomeVZCapplet* context, const char* dialog_id, cons
 
 void show_error_dialog(GtkWindow* parent, const char* title, const char* message_format,
                        GError* error) {
-  // The format comes from our own code, never from the user or a file.
-  GtkWidget* dialog = gtk_message_dialog_new(
-      parent, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE,
-      message_format != nullptr ? message_format : "Error", error != nullptr ? error->message : "");
-  if (title != nullptr) gtk_window_set_title(GTK_WINDOW(dialog), title);
-  g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
-  gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
-  gtk_widget_show(dialog);
+  // The format comes from our own code, never from the user, a file or a
+  // translation; the error's message only fills it in.
+  gchar* text = g_strdup_printf(message_format != nullptr ? message_format : "Error",
+                                error != nullptr ? error->message : "");
+  show_message_window(parent, {GTK_MESSAGE_ERROR, title, text, nullptr, false});
+  g_free(text);
   if (error != nullptr) g_error_free(error);
 }
 

@@ -80,8 +80,10 @@ void keep_sensitive_while_selected(_GnomeVZCapplet* context, const char* tree_vi
 void show_transient_dialog(_GnomeVZCapplet* context, const char* dialog_id, const char* parent_id,
                            int32_t title_string_id);
 
-// A non-modal error message with one Close button. `message_format` holds
-// one "%s" for the error's message; the error, if any, is released.
+// A non-modal error message with one Close button, shown by
+// show_message_window. `message_format`, the program's own text and never a
+// translation, holds one "%s" for the error's message; the error, if any,
+// is released.
 void show_error_dialog(GtkWindow* parent, const char* title, const char* message_format,
                        GError* error);
 

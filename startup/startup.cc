@@ -10,7 +10,6 @@
 #include "app/domain_cells.h"
 #include "app/images.h"
 #include "app/localize.h"
-#include "app/message_window.h"
 #include "app/refresh.h"
 #include "app/ui_definition.h"
 #include "app/web_page.h"
@@ -234,8 +233,7 @@ _GnomeVZCapplet* start_panel(int* argc, char*** argv, int* exit_status) {
 
   if (gtk_builder_add_from_string(context->builder, gnome_velmora_zintar_properties_ui,
                                   gnome_velmora_zintar_properties_ui_len, nullptr) == 0) {
-    show_message_window(nullptr, {GTK_MESSAGE_ERROR, nullptr,
-                                  "There was an error loading the UI: ", nullptr, false});
+    show_error_dialog(nullptr, nullptr, "There was an error loading the UI: %s", nullptr);
   }
   context->main_dialog = get_widget(context->builder, "velmora_zintar_dialog");
   SetDefaultWindowIcons();

@@ -99,7 +99,7 @@ class DeleteAllTest : public test_support::EmptyStorePanelTest {
       EXPECT_FALSE(PathExists(SystemDirectory() + "/#" + site)) << site;
       EXPECT_FALSE(PathExists(SiteStorage(site))) << site;
     }
-    EXPECT_TRUE(TextColumn("site_storage_list", 0).empty());
+    EXPECT_TRUE(TextColumn("site_storage_list", kStorageDomain).empty());
     EXPECT_EQ(context_->settings_manager->GetDomains()->mCount, 0u);
     const Bytes master = test_support::ReadFile(SystemDirectory() + "/settings.sol");
     EXPECT_TRUE(Contains(master, test_support::ArrayEntry("domains", {})));
@@ -131,7 +131,7 @@ TEST_F(DeleteAllTest, NoConsentDeletesNothing) {
       EXPECT_TRUE(PathExists(SiteStorage(site))) << site;
     }
     EXPECT_TRUE(PathExists(AssetCache() + "/asset.bin"));
-    EXPECT_EQ(TextColumn("site_storage_list", 0).size(), 3u);
+    EXPECT_EQ(TextColumn("site_storage_list", kStorageDomain).size(), 3u);
     EXPECT_EQ(FindMessage(), nullptr);
   }
 }

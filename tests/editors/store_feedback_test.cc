@@ -108,7 +108,7 @@ TEST_F(StoreFeedbackTest, ARemovalThatLeavesDataBehindIsTold) {
   gtk_button_clicked(GTK_BUTTON(Widget("remove_site_storage_setting_button")));
   RunPendingEvents();
   EXPECT_EQ(TakeMessageTitles(), Titles{Text(11500)});
-  EXPECT_EQ(TextColumn("site_storage_list", 0), std::vector<std::string>{"a.example"});
+  EXPECT_EQ(TextColumn("site_storage_list", kStorageDomain), std::vector<std::string>{"a.example"});
 
   // Blocking its storage, the same.
   SelectRows("site_storage_treeview", {0});
@@ -135,7 +135,7 @@ TEST_F(StoreFeedbackTest, ARemovalWhoseRegistryWriteFailsIsToldOnce) {
     RunPendingEvents();
   }
   EXPECT_EQ(TakeMessageTitles(), Titles{Text(11500)});
-  EXPECT_EQ(TextColumn("site_storage_list", 0), std::vector<std::string>{"a.example"});
+  EXPECT_EQ(TextColumn("site_storage_list", kStorageDomain), std::vector<std::string>{"a.example"});
   EXPECT_EQ(Domains(), std::vector<std::string>{"a.example"});
   // The failure does not come up again after the next change.
   SelectRows("site_storage_treeview", {0});
