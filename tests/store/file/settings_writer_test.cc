@@ -8,7 +8,6 @@
 
 #include "store/core/pointer_vector.h"
 #include "store/file/settings_reader.h"
-#include "tests/store/manager/temp_store.h"
 #include "tests/support/diagnostic_lines.h"
 #include "tests/support/settings_file_encoder.h"
 
@@ -20,17 +19,15 @@ using namespace test_support;
 
 namespace {
 
-// The writer reads a domain's settings through a real manager; the tests
-// fill that domain's map in the settings cache directly.
+// The writer works over a settings map alone, without a store: the tests
+// fill one.
 class SettingsWriterTest : public ::testing::Test {
  protected:
-  SASM::SettingsMap& Settings() {
-    return *store.manager().EnsureSettingsAreLoadedForDomain(kDomain);
-  }
+  SASM::SettingsMap& Settings() { return settings; }
   void Put(const SettingDataItem& item) { Settings().insert(item.mName, item); }
 
   Bytes Image(const char* name = "settings") {
-    SettingsWriter writer(&store.manager(), kDomain);
+    SettingsWriter writer(settings);
     unsigned char* image = nullptr;
     unsigned long length = 0;
     writer.GetNewSettingsWithName(name, &image, length);
@@ -39,9 +36,16 @@ class SettingsWriterTest : public ::testing::Test {
     return Bytes(image, image + length);
   }
 
-  static constexpr const char* kDomain = "writer.test";
-  TempStore store;
+  SASM::SettingsMap settings;
 };
+
+SettingDataItem Number(const char* name, double value) {
+  return SettingDataItem(name, SASM::kSettingsDataTypeNumber, &value);
+}
+
+SettingDataItem Boolean(const char* name, bool value) {
+  return SettingDataItem(name, SASM::kSettingsDataTypeBoolean, &value);
+}
 
 SettingDataItem String(const char* name, const std::string& value) {
   const SimpleString text(value.c_str());
