@@ -15,9 +15,8 @@ language gives a key for exactly those texts.
 
 Before writing anything the script checks every text against the rules the
 panel relies on (conversions, markup characters, web addresses, ...) and
-exits with status 1, listing every problem, when one fails. Besides the
-texts and keys, the table holds what of the message locale selects each
-language.
+exits with status 1, listing every problem, when one fails. The table also
+holds the locale names and language codes that select each language.
 """
 
 import collections
@@ -33,7 +32,7 @@ Language = collections.namedtuple("Language", "tag suffix locale chosen_by")
 
 
 class LanguageListError(Exception):
-    pass
+    """The language list is malformed."""
 
 
 def read_languages(path):
@@ -336,8 +335,7 @@ def table_source(languages, catalogs, keys):
     ]
     lines += ["    {%d, %d}," % (string_id, row) for row, string_id in enumerate(ids)]
     lines += ["};", "", "const char* const NCPStringsConstants[] = {"]
-    for index, language in enumerate(languages):
-        tag = language.tag
+    for index, tag in enumerate(language.tag for language in languages):
         lines.append("    // %d: %s" % (index, tag))
         for string_id in ids:
             lines.append("    /* %d */ %s," % (string_id, c_literal(catalogs[tag][str(string_id)][1])))
@@ -345,8 +343,7 @@ def table_source(languages, catalogs, keys):
               "const int32_t NCPStringsAccessKeyIDs[] = {"]
     lines += ["    %d," % string_id for string_id in key_ids]
     lines += ["};", "", "const AccessKey NCPStringsAccessKeys[] = {"]
-    for index, language in enumerate(languages):
-        tag = language.tag
+    for index, tag in enumerate(language.tag for language in languages):
         lines.append("    // %d: %s" % (index, tag))
         language_keys = {int(string_id): key for _, string_id, key in keys[tag]}
         for string_id in key_ids:
