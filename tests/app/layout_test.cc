@@ -24,6 +24,7 @@
 
 #include "startup/startup.h"
 #include "strings/string_manager.h"
+#include "strings/string_table.h"
 #include "tests/app/layout_checks.h"
 #include "tests/app/screens.h"
 #include "tests/support/temp_dir.h"
@@ -35,11 +36,20 @@ namespace {
 constexpr const char* kChildFlag = "--one-language";
 
 // One locale for each language of the string table, in table order.
-const char* const kLocales[] = {
-    "en_US.UTF-8", "cs_CZ.UTF-8", "de_DE.UTF-8", "es_ES.UTF-8", "fr_FR.UTF-8", "it_IT.UTF-8",
-    "ja_JP.UTF-8", "ko_KR.UTF-8", "nl_NL.UTF-8", "pl_PL.UTF-8", "pt_BR.UTF-8", "ru_RU.UTF-8",
-    "sv_SE.UTF-8", "tr_TR.UTF-8", "zh_CN.UTF-8", "zh_TW.UTF-8",
-};
+// A locale that selects each language of the string table, in table
+// order, from the one language list.
+std::vector<std::string> LanguageLocales() {
+  std::ifstream list(ZINTAR_LANGUAGES_FILE);
+  std::vector<std::string> locales;
+  std::string line;
+  while (std::getline(list, line)) {
+    std::istringstream words(line);
+    std::string tag, web, locale;
+    if (!(words >> tag) || tag[0] == '#') continue;
+    if (words >> web >> locale) locales.push_back(locale);
+  }
+  return locales;
+}
 
 bool display_opened = false;
 // This program, for the children.
@@ -133,8 +143,11 @@ TEST(Layout, EveryWindowInEveryLanguage) {
   if (!display_opened) GTEST_SKIP() << "no display: run under xvfb-run -a";
   test_support::TempDir outputs;
   std::vector<Child> children;
-  for (const char* locale : kLocales) {
-    children.push_back({locale, static_cast<int>(children.size()), -1, outputs.Path(locale)});
+  const std::vector<std::string> locales = LanguageLocales();
+  ASSERT_EQ(locales.size(), static_cast<size_t>(NCPStrings::kNumberOfLanguages));
+  for (const std::string& locale : locales) {
+    children.push_back(
+        {locale.c_str(), static_cast<int>(children.size()), -1, outputs.Path(locale)});
   }
   // A few at a time: each child is a whole panel, under the sanitizers too.
   constexpr size_t kAtOnce = 8;

@@ -276,7 +276,7 @@ def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     if not os.environ.get("DISPLAY"):
-        print("no display: run under xvfb-run -a")
+        print("no display: run under xvfb-run -a", file=sys.stderr)
         return SKIP
     if os.environ.get("ZINTAR_SCENARIO_BUS") != "1":
         # A session bus of our own, with its accessibility bus.

@@ -5,9 +5,9 @@
 # strace over one store test. Usage: synced_write_test.sh TEST_PROGRAM
 # Exit status 77 (no strace, or no tracing allowed) counts as skipped.
 set -u
-command -v strace >/dev/null 2>&1 || exit 77
+command -v strace >/dev/null 2>&1 || { echo "skipped: strace is not installed" >&2; exit 77; }
 # Where tracing is not allowed (some build sandboxes), nothing can be seen.
-strace -qq -o /dev/null true 2>/dev/null || exit 77
+strace -qq -o /dev/null true 2>/dev/null || { echo "skipped: tracing is not allowed here" >&2; exit 77; }
 trace=$(mktemp)
 trap 'rm -f "$trace"' EXIT
 strace -f -qq -e trace=openat,fsync,renameat,rename,close -o "$trace" \
