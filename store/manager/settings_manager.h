@@ -150,6 +150,21 @@ class SettingsManager {
   // while loading do not count); clears the record.
   bool TakeWriteFailure();
 
+  // --- Catching up without writing (reload.cc) ---
+
+  // When the master file on disk is no longer the one last read or
+  // written, reads it and makes it the cached master settings and the
+  // synced registry; true then. Never writes: a missing or damaged file,
+  // or one without a registry, changes nothing in memory (the next write
+  // deals with it).
+  bool ReloadMasterIfChanged();
+  // The same for each of the listed sites that is cached; a site whose
+  // settings folder is a link is never read through. Returns the sites
+  // that were read again, in the order given.
+  std::vector<std::string> ReloadChangedSites(const std::vector<std::string>& sites);
+  // The folder that holds the master file (and the sites' folders).
+  SimpleString MasterSettingsFolder() const;
+
   SimpleString mBaseDirectory;
   SimpleString mLocalStorageDirectory;
   FileManager* mFileManager;
@@ -229,6 +244,10 @@ class SettingsManager {
   SettingsMap* MergeFreshSettings(const SimpleString& domain, ChangedKeys changed,
                                   const SettingsMap& current, SettingsMap* fresh);
   void RestoreFromDisk(const SimpleString& domain);
+
+  // The reload of one domain's file found as `on_disk` (reload.cc): read
+  // and cached when it is there and not the file last read or written.
+  bool ReloadDomainFile(const SimpleString& domain, const FileIdentity& on_disk);
 
   // Per domain's settings file, keyed by the domain: its identity when last
   // read or written, and whether its folder was swept of leftover new files
