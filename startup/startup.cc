@@ -9,6 +9,7 @@
 
 #include "app/domain_cells.h"
 #include "app/images.h"
+#include "app/live_view.h"
 #include "app/localize.h"
 #include "app/refresh.h"
 #include "app/ui_definition.h"
@@ -237,6 +238,9 @@ _GnomeVZCapplet* start_panel(int* argc, char*** argv, int* exit_status) {
   }
   context->main_dialog = get_widget(context->builder, "velmora_zintar_dialog");
   SetDefaultWindowIcons();
+  // Before the interface's handlers: a page switched to is caught up with
+  // the disk before its refresh.
+  start_live_view(context);
   gtk_builder_connect_signals(context->builder, context);
   if (context->main_dialog != nullptr) {
     SelectStartPage(context, page_name);
