@@ -90,15 +90,21 @@ FolderListing ListFolderForRemoval(const FileManager& files, const SimpleString&
 }
 
 int RenameWithoutReplacing(const char* from, const char* to) {
-  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+  return RenameWithoutReplacingAt(AT_FDCWD, from, AT_FDCWD, to);
+}
+
+// --- Renaming within open folders ---
+
+int RenameWithoutReplacingAt(int from_folder, const char* from, int to_folder, const char* to) {
+  if (renameat2(from_folder, from, to_folder, to, RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL) return -1;
   struct stat status;
-  if (lstat(to, &status) == 0) {
+  if (fstatat(to_folder, to, &status, AT_SYMLINK_NOFOLLOW) == 0) {
     errno = EEXIST;
     return -1;
   }
   if (errno != ENOENT) return -1;
-  return rename(from, to);
+  return renameat(from_folder, from, to_folder, to);
 }
 
 }  // namespace SASM

@@ -89,6 +89,13 @@ FolderListing ListFolderForRemoval(const FileManager& files, const SimpleString&
 // caller must be the only program that makes such names.
 int RenameWithoutReplacing(const char* from, const char* to);
 
+// --- Renaming within open folders ---
+
+// RenameWithoutReplacing for the entry `from` of the open `from_folder`
+// and the name `to` in the open `to_folder` (AT_FDCWD: a path), with the
+// same fallback: no path string above either folder is resolved.
+int RenameWithoutReplacingAt(int from_folder, const char* from, int to_folder, const char* to);
+
 }  // namespace SASM
 
 #endif  // ZINTAR_PLATFORM_LINK_SAFETY_H_

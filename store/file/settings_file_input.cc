@@ -38,19 +38,59 @@ FileIdentity IdentityOf(const struct stat& status) {
   return identity;
 }
 
+FileReadResult ResultOfReadError(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return FileReadResult::kMissing;
+    // What the entry is keeps it from being read, whenever it is tried: a
+    // lasting property of the file, so it is set aside (and the user's
+    // bytes kept whole) before anything takes its place. Permission:
+    // EACCES, EPERM. No file to read: ELOOP (a link that leads nowhere
+    // readable), ENXIO and ENODEV (a socket, a device without a driver),
+    // EISDIR. Too large: EOVERFLOW, EFBIG.
+    case EACCES:
+    case EPERM:
+    case ELOOP:
+    case ENXIO:
+    case ENODEV:
+    case EISDIR:
+    case EOVERFLOW:
+    case EFBIG:
+      return FileReadResult::kUnreadable;
+    // Anything else says nothing about the bytes: out of descriptors
+    // (EMFILE, ENFILE) or memory (ENOMEM), an input error of the device
+    // (EIO), an interrupted call (EINTR), or an error not known here. The
+    // file may be perfectly good, so it is neither set aside nor written
+    // over; a later try may read it.
+    default:
+      return FileReadResult::kNotNow;
+  }
+}
+
 SettingsFileBytes ReadSettingsFileBytes(const char* path) {
+  return ReadSettingsFileBytesAt(AT_FDCWD, path, path);
+}
+
+SettingsFileBytes ReadSettingsFileBytesAt(int folder, const char* name,
+                                          const char* path_for_messages) {
+  const char* const path = path_for_messages;
   SettingsFileBytes file;
   // O_NONBLOCK: opening a FIFO must not wait for a writer.
-  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd = openat(folder, name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return file;
-    file.result = FileReadResult::kUnreadable;
-    fprintf(stderr, "SMSettingsManager: Unable to open %s: %s\n", path, strerror(errno));
+    const int error = errno;
+    file.result = ResultOfReadError(error);
+    if (file.result == FileReadResult::kMissing) return file;
+    fprintf(stderr, "SMSettingsManager: Unable to open %s: %s\n", path, strerror(error));
     return file;
   }
   struct stat status;
   file.result = FileReadResult::kUnreadable;
   if (fstat(fd, &status) != 0) {
+    // Whatever fstat reports, the file was there a moment ago.
+    const FileReadResult result = ResultOfReadError(errno);
+    if (result != FileReadResult::kMissing) file.result = result;
     ReportPath("Unable to read the status of", path);
   } else if (!S_ISREG(status.st_mode)) {
     file.identity = IdentityOf(status);
@@ -63,7 +103,7 @@ SettingsFileBytes ReadSettingsFileBytes(const char* path) {
     // The size is a hint: the file may change while it is read.
     file.bytes.resize(static_cast<size_t>(status.st_size) + 1);
     size_t total = 0;
-    bool failed = false;
+    int read_error = 0;
     for (;;) {
       if (total == file.bytes.size()) {
         if (static_cast<int64_t>(total) > kSettingsFileSizeCap) break;
@@ -72,13 +112,15 @@ SettingsFileBytes ReadSettingsFileBytes(const char* path) {
       const size_t wanted = file.bytes.size() - total;
       const ssize_t got = read(fd, file.bytes.data() + total, wanted);
       if (got < 0 && errno == EINTR) continue;
-      if (got < 0) failed = true;
+      if (got < 0) read_error = errno;
       if (got <= 0) break;
       total += static_cast<size_t>(got);
       // A regular file reads short only at its end: no read more to see it.
       if (static_cast<size_t>(got) < wanted) break;
     }
-    if (failed) {
+    if (read_error != 0) {
+      const FileReadResult result = ResultOfReadError(read_error);
+      if (result != FileReadResult::kMissing) file.result = result;
       fputs("SMSettingsManager: Pathological error when reading master settings.sol file.\n",
             stderr);
     } else if (static_cast<int64_t>(total) > kSettingsFileSizeCap) {

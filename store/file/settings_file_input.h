@@ -38,9 +38,16 @@ FileIdentity IdentityOf(const struct stat& status);
 enum class FileReadResult {
   kRead,        // `bytes` hold the whole file
   kMissing,     // nothing under the name (or a component is no folder)
-  kUnreadable,  // it is there but could not be read: no permission, not a
-                // regular file, too large, or a read error
+  kUnreadable,  // it is there and what it is keeps it from being read: no
+                // permission, not a regular file, or too large
+  kNotNow,      // it could not be read now (out of descriptors or memory,
+                // an input error, an interrupted call): nothing is known
+                // about its bytes, so it counts as neither damaged nor gone
 };
+
+// How a failed open, status or read with `error` (an errno value) counts:
+// kMissing, kUnreadable or kNotNow.
+FileReadResult ResultOfReadError(int error);
 
 struct SettingsFileBytes {
   FileReadResult result = FileReadResult::kMissing;
@@ -56,6 +63,12 @@ constexpr int64_t kSettingsFileSizeCap = int64_t{256} << 20;
 // "SMSettingsManager: ..." line to standard error; a missing file is
 // silent.
 SettingsFileBytes ReadSettingsFileBytes(const char* path);
+
+// The same for the entry `name` of the open `folder` (AT_FDCWD: a path),
+// never through a path string above it; the lines name the file as
+// `path_for_messages`.
+SettingsFileBytes ReadSettingsFileBytesAt(int folder, const char* name,
+                                          const char* path_for_messages);
 
 // True when `bytes` start with a record header whose announced body runs
 // beyond them, or are too short to hold a header: a file caught while its

@@ -1,5 +1,11 @@
 // Setting damaged or unreadable settings files aside, so that a file the
 // panel cannot read is never written over and lost.
+//
+// A file set aside is renamed within its folder to
+// <name><kAsideMark><UTC stamp>, and a second one in the same second to
+// <stamp>-1, -2, ... Everything happens relative to the folder's open
+// descriptor: a folder swapped for a link meanwhile leads nowhere else.
+#include <fcntl.h>
 #include <stdio.h>
 #include <time.h>
 #include <unistd.h>
@@ -8,7 +14,6 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/link_safety.h"
@@ -19,46 +24,106 @@ namespace SASM {
 
 namespace {
 
-// How many set-aside files each folder keeps, the newest.
-constexpr size_t kKeptAside = 3;
+// Each folder keeps the oldest set-aside file (the first record of what
+// was lost) and the newest few, the one just made always among them.
+constexpr size_t kKeptNewest = 3;
+// At most this many are set aside in one second: counters 0 (no suffix)
+// to kMostPerSecond - 1.
+constexpr unsigned long kMostPerSecond = 20;
+// "YYYYMMDDTHHMMSSZ".
+constexpr size_t kStampLength = 16;
 
-// The names in `folder` that begin with `prefix`, sorted as text. The
-// stamp in them makes that oldest first from one second to the next; within
-// one second the counter after the stamp sorts as text too ("-10" before
-// "-2"), so among more than ten set aside in the same second the order is
-// not the order they were made in.
-std::vector<std::string> NamesStartingWith(const std::string& folder, const std::string& prefix) {
+// One set-aside file's name, taken apart.
+struct AsideName {
+  std::string name;
+  std::string stamp;          // fixed width: text order is time order
+  unsigned long counter = 0;  // 0 for the first of its second
+
+  bool operator<(const AsideName& other) const {
+    if (stamp != other.stamp) return stamp < other.stamp;
+    return counter < other.counter;
+  }
+};
+
+bool IsStamp(const std::string& text) {
+  if (text.size() != kStampLength || text[8] != 'T' || text[15] != 'Z') return false;
+  for (size_t i = 0; i < kStampLength; ++i) {
+    if (i != 8 && i != 15 && (text[i] < '0' || text[i] > '9')) return false;
+  }
+  return true;
+}
+
+// False for a name this code does not make: such a file is left alone.
+bool ParseAsideName(const std::string& name, const std::string& prefix, AsideName* parsed) {
+  if (name.compare(0, prefix.size(), prefix) != 0) return false;
+  const std::string rest = name.substr(prefix.size());
+  parsed->name = name;
+  parsed->stamp = rest.substr(0, kStampLength);
+  if (!IsStamp(parsed->stamp)) return false;
+  if (rest.size() == kStampLength) {
+    parsed->counter = 0;
+    return true;
+  }
+  const std::string digits = rest.substr(kStampLength + 1);
+  if (rest[kStampLength] != '-' || digits.empty() || digits.size() > 9 || digits[0] == '0') {
+    return false;
+  }
+  for (char c : digits) {
+    if (c < '0' || c > '9') return false;
+  }
+  parsed->counter = std::stoul(digits);
+  return true;
+}
+
+// The set-aside files of `folder` for files named by `prefix`, oldest
+// first: by stamp, then by counter as a number.
+std::vector<AsideName> AsideNamesIn(int folder, const std::string& prefix) {
   std::vector<std::string> listed;
-  ListFolder(folder.c_str(), &listed);
-  std::vector<std::string> names;
-  for (std::string& name : listed) {
-    if (name.compare(0, prefix.size(), prefix) == 0) names.push_back(std::move(name));
+  ListFolder(folder, &listed);
+  std::vector<AsideName> names;
+  for (const std::string& name : listed) {
+    AsideName parsed;
+    if (ParseAsideName(name, prefix, &parsed)) names.push_back(parsed);
   }
   std::sort(names.begin(), names.end());
   return names;
 }
 
+std::string AsideNameFor(const std::string& prefix, const std::string& stamp,
+                         unsigned long counter) {
+  std::string name = prefix + stamp;
+  if (counter > 0) name += "-" + std::to_string(counter);
+  return name;
+}
+
 }  // namespace
 
-bool SettingsManager::SetAsideDamagedFile(const SimpleString& path) {
+bool SettingsManager::SetAsideDamagedFile(int folder, const SimpleString& path) {
   const std::string original = path.mString;
   const size_t slash = original.rfind('/');
-  const std::string folder = original.substr(0, slash);
+  const std::string folder_path = original.substr(0, slash);
   const std::string file_name = original.substr(slash + 1);
+  const std::string prefix = file_name + layout::kAsideMark;
 
   char stamp[32];
   const time_t now = time(nullptr);
   struct tm utc;
   gmtime_r(&now, &utc);
   strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
-  const std::string base = original + layout::kAsideMark + stamp;
-  std::string aside = base;
+  // Never a counter freed in this second by the pruning: the one after the
+  // highest there, so that the counters keep the order they were made in.
+  unsigned long counter = 0;
+  for (const AsideName& present : AsideNamesIn(folder, prefix)) {
+    if (present.stamp == stamp) counter = std::max(counter, present.counter + 1);
+  }
+  std::string made;
   int result = -1;
-  for (int attempt = 1; attempt <= 20; ++attempt) {
-    // Never over an earlier one set aside in the same second.
-    result = RenameWithoutReplacing(original.c_str(), aside.c_str());
+  errno = EEXIST;
+  for (; counter < kMostPerSecond; ++counter) {
+    // Never over one another writer set aside meanwhile.
+    made = AsideNameFor(prefix, stamp, counter);
+    result = RenameWithoutReplacingAt(folder, file_name.c_str(), folder, made.c_str());
     if (result == 0 || errno != EEXIST) break;
-    aside = base + "-" + std::to_string(attempt);
   }
   if (result != 0) {
     if (errno == ENOENT) return true;  // gone meanwhile: nothing to keep
@@ -66,15 +131,18 @@ bool SettingsManager::SetAsideDamagedFile(const SimpleString& path) {
             original.c_str(), strerror(errno));
     return false;
   }
-  fprintf(stderr, "SMSettingsManager: Unreadable settings file kept as %s\n", aside.c_str());
+  fprintf(stderr, "SMSettingsManager: Unreadable settings file kept as %s/%s\n",
+          folder_path.c_str(), made.c_str());
 
   // The one just made stays, even when its date sorts before the others'
   // (a clock that was set back).
-  const std::string made = aside.substr(slash + 1);
-  std::vector<std::string> others = NamesStartingWith(folder, file_name + layout::kAsideMark);
-  others.erase(std::remove(others.begin(), others.end(), made), others.end());
-  for (size_t i = 0; i + kKeptAside < others.size() + 1; ++i) {
-    unlink((folder + "/" + others[i]).c_str());
+  std::vector<AsideName> others = AsideNamesIn(folder, prefix);
+  others.erase(std::remove_if(others.begin(), others.end(),
+                              [&made](const AsideName& other) { return other.name == made; }),
+               others.end());
+  const size_t kept_others = kKeptNewest - 1;
+  for (size_t i = 1; i + kept_others < others.size(); ++i) {
+    unlinkat(folder, others[i].name.c_str(), 0);
   }
   return true;
 }

@@ -4,6 +4,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -71,17 +72,21 @@ bool SettingsManager::LoadMasterSettingsFromDisk() {
   LoadingScope loading(&mLoading);
   const SimpleString& master = MasterDomain();
   const SimpleString path = SettingsFilePath(master);
+  // The system directory is followed as its path leads, links and all.
+  LoadedFile file;
+  const Descriptor folder = OpenFolderToRead(SystemDirectory(), LastLink::kFollow, &file);
   // A missing master is only worth waiting for in a store that exists.
-  const bool expected = access(SystemDirectory().mString, F_OK) == 0;
-  LoadedFile file = ReadSettingsFile(path, expected);
+  if (folder.valid()) file = ReadSettingsFileIn(folder.get(), path, true);
   SettingsMap* settings = file.settings;
   const bool first_run = settings == nullptr;
   if (first_run) settings = new SettingsMap;
   // The defaults will be written over it: its bytes go aside first. Then
   // nothing is under the name; a file that could not be set aside shows
-  // as changed to the writes, which refuse to replace it.
+  // as changed to the writes, which refuse to replace it. A master not
+  // read now keeps no identity either: the writes below read it again and
+  // keep what it holds, or refuse to write.
   if (file.damaged) {
-    SetAsideDamagedFile(path);
+    SetAsideDamagedFile(folder.get(), path);
     file.identity = FileIdentity();
   }
 
@@ -113,11 +118,53 @@ SettingsMap* SettingsManager::GetNewSettingsDataFromFile(const SimpleString& pat
   return ReadSettingsFile(path, false, name).settings;
 }
 
+Descriptor SettingsManager::OpenFolderToRead(const SimpleString& folder_path, LastLink last_link,
+                                             LoadedFile* loaded) {
+  Descriptor folder = OpenFolder(folder_path.mString, last_link);
+  if (folder.valid()) return folder;
+  const int error = errno;
+  // No folder, nor a file in it: missing.
+  if (error == ENOENT || (error == ENOTDIR && last_link == LastLink::kFollow)) return folder;
+  if (error == ELOOP || error == ENOTDIR) {
+    // A site's folder that is a link (or no folder): whatever lies behind
+    // it is no part of the store. The site has no settings there, so it
+    // shows its defaults, and since nothing can be written there either,
+    // nothing is tried.
+    fprintf(stderr, "SMSettingsManager: Not a folder, settings not read: %s\n",
+            folder_path.mString);
+    loaded->settings = new SettingsMap;
+    return folder;
+  }
+  loaded->not_now = true;
+  fprintf(stderr, "SMSettingsManager: Unable to open %s: %s\n", folder_path.mString,
+          strerror(error));
+  return folder;
+}
+
 SettingsManager::LoadedFile SettingsManager::ReadSettingsFile(const SimpleString& path,
                                                               bool expected, SimpleString** name) {
+  const std::string whole = path.mString;
+  const size_t slash = whole.rfind('/');
+  if (slash == std::string::npos) return ReadSettingsFileIn(AT_FDCWD, path, expected, name);
+  const SimpleString folder_path(whole.substr(0, slash).c_str());
+  const LastLink last_link = strcmp(folder_path.mString, SystemDirectory().mString) == 0
+                                 ? LastLink::kFollow
+                                 : LastLink::kRefuse;
+  LoadedFile loaded;
+  const Descriptor folder = OpenFolderToRead(folder_path, last_link, &loaded);
+  if (!folder.valid()) return loaded;
+  return ReadSettingsFileIn(folder.get(), path, expected, name);
+}
+
+SettingsManager::LoadedFile SettingsManager::ReadSettingsFileIn(int folder,
+                                                                const SimpleString& path,
+                                                                bool expected,
+                                                                SimpleString** name) {
+  const char* slash = strrchr(path.mString, '/');
+  const char* file_name = folder == AT_FDCWD || slash == nullptr ? path.mString : slash + 1;
   LoadedFile loaded;
   for (int attempt = 1;; ++attempt) {
-    const SettingsFileBytes file = ReadSettingsFileBytes(path.mString);
+    const SettingsFileBytes file = ReadSettingsFileBytesAt(folder, file_name, path.mString);
     loaded.identity = file.identity;
     const bool last = attempt == kReadAttempts;
     if (file.result == FileReadResult::kMissing) {
@@ -129,6 +176,10 @@ SettingsManager::LoadedFile SettingsManager::ReadSettingsFile(const SimpleString
     }
     if (file.result == FileReadResult::kUnreadable) {
       loaded.damaged = true;
+      return loaded;
+    }
+    if (file.result == FileReadResult::kNotNow) {
+      loaded.not_now = true;
       return loaded;
     }
     if (LooksCutShort(file.bytes) && !last) {
@@ -216,23 +267,29 @@ SettingsMap* SettingsManager::EnsureSettingsAreLoadedForDomain(const SimpleStrin
   }
   LoadingScope loading(&mLoading);
   const SimpleString path = SettingsFilePath(domain);
-  LoadedFile file = ReadSettingsFile(path, false);
-  if (file.settings == nullptr && !file.damaged && !file.identity.present &&
-      access(SettingsDirectory(domain).mString, F_OK) == 0) {
-    // Its folder is there: the player may be rewriting the file.
-    file = ReadSettingsFile(path, true);
-  }
+  // The site's folder is opened once, never through a link, and the file
+  // is read and set aside relative to it.
+  LoadedFile file;
+  const Descriptor folder = OpenFolderToRead(SettingsDirectory(domain), LastLink::kRefuse, &file);
+  // When its folder is there, a missing file may be the player's rewrite.
+  if (folder.valid()) file = ReadSettingsFileIn(folder.get(), path, true);
   FileStateOf(domain).identity = file.identity;
   if (file.settings != nullptr) {
     mDomainSettings.insert(domain, file.settings);
     return file.settings;
   }
-  if (file.damaged) {
-    SetAsideDamagedFile(path);
-    FileStateOf(domain).identity = FileIdentity();
-  }
   auto* settings = new SettingsMap;
   mDomainSettings.insert(domain, settings);
+  // Not read now: the defaults in memory, nothing written over whatever is
+  // there. A later write reads the file again.
+  if (file.not_now) {
+    FileStateOf(domain).identity = FileIdentity();
+    return settings;
+  }
+  if (file.damaged) {
+    SetAsideDamagedFile(folder.get(), path);
+    FileStateOf(domain).identity = FileIdentity();
+  }
   // Leaves an empty file behind (or replaces an unreadable one); the domain
   // does not join the registry.
   SynchronizeSettingsForDomain(domain);

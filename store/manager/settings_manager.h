@@ -57,6 +57,7 @@
 namespace SASM {
 
 class Descriptor;
+enum class LastLink;
 class FileManager;
 
 class SettingsManager {
@@ -185,19 +186,36 @@ class SettingsManager {
   struct LoadedFile {
     SettingsMap* settings = nullptr;  // new, owned by the caller; null if none
     bool damaged = false;             // there, not empty, and not read or not parseable
+    // There (or its folder is), but not read now (a transient error):
+    // neither set aside nor written over.
+    bool not_now = false;
     FileIdentity identity;
   };
   // Reads and parses `path`: the one reader of settings files. A file
   // caught in the middle of being rewritten (cut short, or missing while
   // `expected`) is tried again a few times within about 100 ms before it
   // counts as it is. `name`, when given, receives the file's internal name
-  // as GetNewSettingsDataFromFile hands it out.
+  // as GetNewSettingsDataFromFile hands it out. The folder of `path` is
+  // followed when it is the system directory; any other (a site's) is
+  // never read through a link (see OpenFolderToRead).
   LoadedFile ReadSettingsFile(const SimpleString& path, bool expected,
                               SimpleString** name = nullptr);
-  // Renames a damaged or unreadable settings file aside in its folder,
-  // keeping the newest few set aside there, and says so on standard error.
-  // False when the file is still there: then nothing may be written over it.
-  static bool SetAsideDamagedFile(const SimpleString& path);
+  // The same for the settings file in the open `folder`; `path` names it
+  // in messages and where it is set aside.
+  LoadedFile ReadSettingsFileIn(int folder, const SimpleString& path, bool expected,
+                                SimpleString** name = nullptr);
+  // Opens `folder_path` (`last_link` as for OpenFolder) to read the
+  // settings file in it. When it cannot be opened, `*loaded` says how the
+  // file counts: missing with the folder; with kRefuse, a folder that is a
+  // link (or no folder) holds empty settings, and one line says so;
+  // otherwise not read now.
+  static Descriptor OpenFolderToRead(const SimpleString& folder_path, LastLink last_link,
+                                     LoadedFile* loaded);
+  // Renames a damaged or unreadable settings file (`path`, in the open
+  // `folder`) aside in that folder, keeping the oldest and the newest few
+  // set aside there, and says so on standard error. False when the file is
+  // still there: then nothing may be written over it.
+  static bool SetAsideDamagedFile(int folder, const SimpleString& path);
   // Puts `settings` in the cache for `domain`, keeping the map it replaces.
   void ReplaceCachedSettings(const SimpleString& domain, SettingsMap* settings);
   // Forgets a site's cached settings and file identity: added again, it

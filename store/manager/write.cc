@@ -149,13 +149,16 @@ bool SettingsManager::CatchUpWithDisk(const SimpleString& domain, int folder, Ch
     // Gone since it was seen: the player may be rewriting it.
     const bool vanished = !on_disk.present && state.identity.present;
     const SimpleString path = SettingsFilePath(domain);
-    LoadedFile fresh = ReadSettingsFile(path, vanished);
+    LoadedFile fresh = ReadSettingsFileIn(folder, path, vanished);
+    // Not read now (out of descriptors, say): what it holds is unknown, so
+    // nothing may be written over it, and it is no damage to set aside.
+    if (fresh.not_now) return false;
     on_disk = fresh.identity;
     if (fresh.settings != nullptr) {
       *settings = MergeFreshSettings(domain, changed, **settings, fresh.settings);
     } else if (fresh.damaged) {
       // Nothing is written over a file that could not be kept.
-      if (!SetAsideDamagedFile(path)) return false;
+      if (!SetAsideDamagedFile(folder, path)) return false;
       // Set aside, as at load: nothing is under the name now, and the new
       // file is made as a new one, not with the mode of the damaged one
       // (which may be why it could not be read).

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <ctime>
@@ -71,20 +72,25 @@ TEST(DamagedFileTest, MasterThatCannotBeOpenedIsKeptAsideNotWrittenOver) {
   EXPECT_EQ(ReadFile(store.MasterFile()), FirstRunMasterFile());
 }
 
-// The newest few stay, the one just set aside always among them, also when
-// the clock was set back since the others were.
-TEST(DamagedFileTest, OnlyTheNewestFewSetAsideFilesStay) {
+// The oldest and the newest few stay, the one just set aside always among
+// them, also when the clock was set back since the others were; within one
+// second the counter orders them as a number.
+TEST(DamagedFileTest, OnlyTheOldestAndTheNewestFewSetAsideFilesStay) {
   const struct {
     const char* what;
     std::vector<std::string> earlier;
     std::vector<std::string> staying;  // of the earlier ones
   } cases[] = {
       {"earlier dates",
-       {"20200101T000000Z", "20210101T000000Z", "20220101T000000Z"},
-       {"20210101T000000Z", "20220101T000000Z"}},
+       {"20190101T000000Z", "20200101T000000Z", "20210101T000000Z", "20220101T000000Z"},
+       {"20190101T000000Z", "20210101T000000Z", "20220101T000000Z"}},
       {"later dates",
-       {"20970101T000000Z", "20980101T000000Z", "20990101T000000Z"},
-       {"20980101T000000Z", "20990101T000000Z"}},
+       {"20960101T000000Z", "20970101T000000Z", "20980101T000000Z", "20990101T000000Z"},
+       {"20960101T000000Z", "20980101T000000Z", "20990101T000000Z"}},
+      {"counters past 9 in one second",
+       {"20200101T000000Z", "20200101T000000Z-2", "20200101T000000Z-9", "20200101T000000Z-10",
+        "20200101T000000Z-11"},
+       {"20200101T000000Z", "20200101T000000Z-10", "20200101T000000Z-11"}},
   };
   for (const auto& clock : cases) {
     SCOPED_TRACE(clock.what);
@@ -108,10 +114,34 @@ TEST(DamagedFileTest, OnlyTheNewestFewSetAsideFilesStay) {
     std::vector<std::string> expected;
     for (const std::string& stamp : clock.staying)
       expected.push_back("settings.sol.damaged-" + stamp);
+    std::sort(expected.begin(), expected.end());
     EXPECT_EQ(staying, expected);
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(ReadFile(store.SystemDirectory() + "/" + made[0]), kDamaged);
   }
+}
+
+// Many damaged files in a row, most within one second: the first one set
+// aside (the first record of what was lost) and the last few stay, each
+// whole, none written over by a later one.
+TEST(DamagedFileTest, TheFirstAndTheLastSetAsideOfManyStay) {
+  TempStore store;
+  MakeDirs(store.SystemDirectory());
+  for (int i = 0; i < 20; ++i) {
+    WriteFile(store.MasterFile(), "damaged " + std::to_string(i));
+    testing::internal::CaptureStderr();
+    store.manager();
+    testing::internal::GetCapturedStderr();
+    store.Close();
+  }
+  std::vector<std::string> kept;
+  for (const std::string& name : SetAsideFiles(store.SystemDirectory())) {
+    const Bytes bytes = ReadFile(store.SystemDirectory() + "/" + name);
+    kept.emplace_back(bytes.begin(), bytes.end());
+  }
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(kept,
+            (std::vector<std::string>{"damaged 0", "damaged 17", "damaged 18", "damaged 19"}));
 }
 
 // When no name is free to set the file aside under, it stays as it is: not
