@@ -19,11 +19,17 @@
 // "." or "..") never reaches the disk: its settings live in memory only and
 // every file operation for it reports failure.
 //
-// Nothing is lost on failure: a settings file that exists but cannot be
-// read is renamed aside before anything is written in its place; a file
-// that another writer (the player, a second panel) changed since it was
-// read is read again before it is replaced, and the change being made is
-// applied to the fresh contents.
+// Nothing is lost on failure: a settings file that exists but is damaged
+// or unreadable (its bytes do not parse, it is no regular file, too large,
+// or its permissions forbid reading it) is renamed aside before anything is
+// written in its place; one that cannot be read only for now (out of
+// descriptors or memory, an input error) is neither set aside nor written
+// over: a write that needs it fails, and a site loaded meanwhile shows its
+// defaults. A site's settings folder that is a link is never read or
+// written through: the site shows its defaults. A file that another
+// writer (the player, a second panel) changed since it was read is read
+// again before it is replaced, and the change being made is applied to the
+// fresh contents.
 //
 // What a failed write leaves in memory: the change is made in memory
 // first, then written. When the write fails outside loading, the domain's
