@@ -60,6 +60,7 @@ SettingsManager::SettingsManager(FileManager* file_manager)
     }
   }
   mLocalStorageDirectory = storage;
+  SweepMasterFolder();
   LoadMasterSettingsFromDisk();
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/link_safety.h"
+#include "platform/new_files.h"
 #include "store/manager/store_layout.h"
 
 namespace SASM {
@@ -49,26 +50,76 @@ mode_t CreationMask() {
   return mask;
 }
 
-// Removes the folder's new files that an earlier write left behind.
-void SweepLeftoverNewFiles(int folder, const std::string& prefix) {
-  std::vector<std::string> names;
-  ListFolder(folder, &names);
-  const time_t now = time(nullptr);
-  for (const std::string& name : names) {
-    if (name.compare(0, prefix.size(), prefix) != 0) continue;
-    struct stat status;
-    if (!EntryStatus(folder, name.c_str(), &status)) continue;
-    if (!S_ISREG(status.st_mode) || now - status.st_mtime < kLeftoverAge) continue;
-    unlinkat(folder, name.c_str(), 0);
+// The name the new files of `folder` begin with.
+const std::string& NewFilePrefix() {
+  static const std::string prefix = std::string(layout::kSettingsFileName) + layout::kNewFileMark;
+  return prefix;
+}
+
+// The identity of what the settings file's name holds now, absent for
+// nothing.
+FileIdentity CurrentIdentity(int folder) {
+  struct stat status;
+  if (fstatat(folder, layout::kSettingsFileName, &status, 0) != 0) return FileIdentity();
+  return IdentityOf(status);
+}
+
+// Puts the new file `fresh` under the settings file's name, only while the
+// name holds the file of `expected`. A check right before a plain rename
+// would leave a moment in which the player's new file could be replaced
+// unseen; where the file system can swap two names at once, the new file
+// is swapped in and the file that comes out is checked instead: when it
+// is not the expected one, the two are swapped back. What is left under
+// `fresh` is removed by the caller, unless `*kept` says it must stay.
+Replacement RenameIntoPlace(int folder, const char* fresh, const FileIdentity& expected,
+                            bool* kept) {
+  const char* name = layout::kSettingsFileName;
+  if (!expected.present) {
+    // None expected: one that appeared meanwhile is never replaced.
+    if (renameat2(folder, fresh, folder, name, RENAME_NOREPLACE) == 0)
+      return Replacement::kReplaced;
+    if (errno == EEXIST) return Replacement::kChanged;
+    if (errno != EINVAL) return Replacement::kFailed;
+  } else if (renameat2(folder, fresh, folder, name, RENAME_EXCHANGE) == 0) {
+    struct stat out;
+    if (fstatat(folder, fresh, &out, AT_SYMLINK_NOFOLLOW) == 0 &&
+        IdentityOf(out).SameFileAs(expected)) {
+      return Replacement::kReplaced;
+    }
+    // Another writer's file came out: it goes back under the name. Should
+    // the name have changed again in between, that file is left where it
+    // is rather than removed with the new one (a later sweep takes it).
+    if (renameat2(folder, fresh, folder, name, RENAME_EXCHANGE) != 0) *kept = true;
+    return Replacement::kChanged;
+  } else if (errno == ENOENT) {
+    return Replacement::kChanged;  // taken away meanwhile
+  } else if (errno != EINVAL) {
+    return Replacement::kFailed;
   }
+  // No swapping here (NFS, some others): a check, then a plain rename.
+  if (!CurrentIdentity(folder).SameFileAs(expected)) return Replacement::kChanged;
+  return renameat(folder, fresh, folder, name) == 0 ? Replacement::kReplaced : Replacement::kFailed;
 }
 
 }  // namespace
 
-bool ReplaceSettingsFile(int folder, const unsigned char* image, size_t length,
-                         FileIdentity* identity, bool sweep) {
-  static const std::string prefix = std::string(layout::kSettingsFileName) + layout::kNewFileMark;
-  if (sweep) SweepLeftoverNewFiles(folder, prefix);
+void SweepLeftoverNewFiles(int folder, bool sweep_all) {
+  std::vector<std::string> names;
+  ListFolder(folder, &names);
+  const std::string& prefix = NewFilePrefix();
+  const time_t now = time(nullptr);
+  for (const std::string& name : names) {
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    struct stat status;
+    if (!EntryStatus(folder, name.c_str(), &status) || !S_ISREG(status.st_mode)) continue;
+    if (!sweep_all && now - status.st_mtime < kLeftoverAge) continue;
+    unlinkat(folder, name.c_str(), 0);
+  }
+}
+
+Replacement ReplaceSettingsFile(int folder, const unsigned char* image, size_t length,
+                                FileIdentity* identity, bool sweep, bool sweep_all) {
+  if (sweep) SweepLeftoverNewFiles(folder, sweep_all);
   // A name in the same folder, so that the rename stays on one file system;
   // O_EXCL makes sure nothing planted under that name is followed.
   // The process id is taken once: a forked child that inherits it only
@@ -79,13 +130,13 @@ bool ReplaceSettingsFile(int folder, const unsigned char* image, size_t length,
   const mode_t mode = identity->present ? identity->mode : 0666;
   int fd = -1;
   for (int attempt = 0; attempt < kNewFileAttempts && fd < 0; ++attempt) {
-    snprintf(fresh, sizeof fresh, "%s%ld-%u", prefix.c_str(), process, sequence++);
+    snprintf(fresh, sizeof fresh, "%s%ld-%u", NewFilePrefix().c_str(), process, sequence++);
     // A new file gets 0666 less the creation mask; a replaced one keeps
     // the old file's mode.
     fd = openat(folder, fresh, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0 && errno != EEXIST) return false;
+    if (fd < 0 && errno != EEXIST) return Replacement::kFailed;
   }
-  if (fd < 0) return false;
+  if (fd < 0) return Replacement::kFailed;
   bool written = WriteAll(fd, image, length);
   // openat applied the creation mask to the old file's mode. Only when the
   // mask took bits away does the new file need them back; otherwise it has
@@ -93,19 +144,23 @@ bool ReplaceSettingsFile(int folder, const unsigned char* image, size_t length,
   if (written && identity->present && (mode & CreationMask()) != 0) {
     written = fchmod(fd, mode) == 0;
   }
+  written = written && GiveToFolderOwner(fd, folder);
   // On disk before it takes the old file's place: after a power cut the
   // name holds either the old contents or the new, never an empty file.
   written = written && fsync(fd) == 0;
   struct stat status;
   written = written && fstat(fd, &status) == 0;
   const bool closed = close(fd) == 0;
-  if (written && closed && renameat(folder, fresh, folder, layout::kSettingsFileName) == 0) {
+  Replacement result = Replacement::kFailed;
+  bool kept = false;
+  if (written && closed) result = RenameIntoPlace(folder, fresh, *identity, &kept);
+  if (result == Replacement::kReplaced) {
     fsync(folder);
     *identity = IdentityOf(status);
-    return true;
   }
-  unlinkat(folder, fresh, 0);
-  return false;
+  // The new file when it was not renamed, or the old one swapped out.
+  if (!kept) unlinkat(folder, fresh, 0);
+  return result;
 }
 
 }  // namespace SASM

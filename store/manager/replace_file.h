@@ -9,13 +9,29 @@
 
 namespace SASM {
 
+// How a replacement ended.
+enum class Replacement {
+  kReplaced,  // the new bytes are under the name
+  kChanged,   // another writer replaced the file since `identity`: nothing
+              // was written over it; merge with it and try again
+  kFailed,    // not written; the old file stays as it was
+};
+
 // Writes `image` to the settings file in the open `folder` through a new
-// file there, synced and renamed over it; on failure the old file stays as
-// it was and the new one is gone. `identity` is the old file's, whose mode
-// the new file keeps; it receives the new file's. `sweep` also removes the
-// folder's leftover new files of earlier runs.
-bool ReplaceSettingsFile(int folder, const unsigned char* image, size_t length,
-                         FileIdentity* identity, bool sweep);
+// file there, synced and renamed over it; unless replaced, the old file
+// stays as it was and the new one is gone. `identity` is the old file's as
+// the caller last saw it (absent for none): the new file keeps its mode,
+// and the rename takes place only while the name still holds that very
+// file. It receives the new file's identity. `sweep` also removes the
+// folder's leftover new files of earlier runs: those older than a few
+// minutes, or all of them with `sweep_all` (when this panel holds the lock
+// that every panel's writes take, no other one can be in progress).
+Replacement ReplaceSettingsFile(int folder, const unsigned char* image, size_t length,
+                                FileIdentity* identity, bool sweep, bool sweep_all);
+
+// Removes the leftover new files of `folder` as a sweep of
+// ReplaceSettingsFile does.
+void SweepLeftoverNewFiles(int folder, bool sweep_all);
 
 }  // namespace SASM
 

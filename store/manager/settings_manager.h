@@ -59,6 +59,7 @@
 #include "store/core/simple_string.h"
 #include "store/file/settings_file_input.h"
 #include "store/file/settings_reader.h"
+#include "store/manager/panel_lock.h"
 
 namespace SASM {
 
@@ -256,6 +257,9 @@ class SettingsManager {
   // may be written), serialises and replaces the file. After a failure
   // RestoreFromDisk puts back what the file holds.
   bool WriteDomain(const SimpleString& domain, ChangedKeys changed);
+  // Removes the master folder's leftover new files of killed runs, at
+  // start, unless another panel is writing.
+  void SweepMasterFolder();
   bool WriteDomainFile(const SimpleString& domain, ChangedKeys changed);
   Descriptor OpenSettingsFolder(const SimpleString& domain);
   bool CatchUpWithDisk(const SimpleString& domain, int folder, ChangedKeys changed,
@@ -287,6 +291,8 @@ class SettingsManager {
   // The registry as last read from or written to the master file, against
   // which the player's registrations are told from the panel's removals.
   std::vector<std::string> mSyncedRegistry;
+  // Taken by every write, so that two panels never interleave theirs.
+  PanelLock mPanelLock;
   // Above zero while loading, whose writes are not the user's changes.
   int mLoading = 0;
   bool mWriteFailed = false;

@@ -24,6 +24,9 @@ constexpr char kMasterDomainName[] = "___MASTER_DOMAIN";
 constexpr char kNewFileMark[] = ".new-";
 // A damaged file is set aside as <name><kAsideMark><UTC stamp>[-<n>].
 constexpr char kAsideMark[] = ".damaged-";
+// The lock file in the system directory that two panels take in turn for
+// their writes; never a settings file, which the player replaces.
+constexpr char kPanelLockFileName[] = "panel.lock";
 // The internal name in the master file's header; a site's file is named
 // "<domain>/settings".
 constexpr char kSettingsName[] = "settings";

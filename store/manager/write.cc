@@ -14,6 +14,7 @@
 #include "platform/file_manager.h"
 #include "platform/link_safety.h"
 #include "store/file/settings_writer.h"
+#include "store/manager/panel_lock.h"
 #include "store/manager/registry_merge.h"
 #include "store/manager/replace_file.h"
 #include "store/manager/setting_keys.h"
@@ -23,6 +24,10 @@
 namespace SASM {
 
 namespace {
+
+// How often a write merges again with a file that another writer replaced
+// under it before it gives up.
+constexpr int kWriteAttempts = 10;
 
 const SettingDataItem* FindItem(const SettingsMap& settings, const char* key) {
   auto found = settings.find(key);
@@ -106,16 +111,40 @@ bool SettingsManager::WriteDomainFile(const SimpleString& domain, ChangedKeys ch
   SettingsMap* settings = EnsureSettingsAreLoadedForDomain(domain);
   const Descriptor folder = OpenSettingsFolder(domain);
   if (!folder.valid()) return false;
-  if (!CatchUpWithDisk(domain, folder.get(), changed, &settings)) return false;
-  unsigned long length = 0;
-  const std::unique_ptr<unsigned char[]> image =
-      SettingsImage(domain, IsMasterDomain(domain), *settings, &length);
-  if (image == nullptr) return false;
+  // Two panels never interleave their read-merge-write. The player takes
+  // no lock: the replacement checks again, at the rename itself, that the
+  // file is the one merged with, and when it is not, the write merges
+  // with the newer one and tries again.
+  const PanelLockScope lock(&mPanelLock, SystemDirectory().mString);
   FileState& state = FileStateOf(domain);
-  const bool replaced =
-      ReplaceSettingsFile(folder.get(), image.get(), length, &state.identity, !state.swept);
-  state.swept = true;
-  return replaced;
+  for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
+    if (!CatchUpWithDisk(domain, folder.get(), changed, &settings)) return false;
+    unsigned long length = 0;
+    const std::unique_ptr<unsigned char[]> image =
+        SettingsImage(domain, IsMasterDomain(domain), *settings, &length);
+    if (image == nullptr) return false;
+    const Replacement result = ReplaceSettingsFile(
+        folder.get(), image.get(), length, &state.identity, !state.swept, mPanelLock.Held());
+    state.swept = true;
+    if (result != Replacement::kChanged) return result == Replacement::kReplaced;
+  }
+  // Rewritten under the write again and again: given up, reported as a
+  // failed write.
+  return false;
+}
+
+void SettingsManager::SweepMasterFolder() {
+  const SimpleString system = SystemDirectory();
+  // When no other panel holds the lock, no other write can be in progress:
+  // every new file there is a leftover of a run that was killed, whatever
+  // its age.
+  if (!mPanelLock.TryAcquire(system.mString)) return;
+  const Descriptor folder = OpenFolder(system.mString, LastLink::kFollow);
+  if (folder.valid()) {
+    SweepLeftoverNewFiles(folder.get(), mPanelLock.Held());
+    FileStateOf(MasterDomain()).swept = true;
+  }
+  mPanelLock.Release();
 }
 
 Descriptor SettingsManager::OpenSettingsFolder(const SimpleString& domain) {

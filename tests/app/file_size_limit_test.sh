@@ -40,6 +40,7 @@ if [ "$status" -ne 143 ]; then
 fi
 [ -n "$found" ] || { echo "the panel showed no window under the limit"; exit 1; }
 cmp -s "$home/master.before" "$system/settings.sol" || { echo "the master file changed"; exit 1; }
-leftovers=$(ls -A "$system" | grep -v '^settings.sol$')
+# The panels' lock file is made empty, and stays: it is no settings file.
+leftovers=$(ls -A "$system" | grep -v -e '^settings.sol$' -e '^panel.lock$')
 [ -z "$leftovers" ] || { echo "left behind: $leftovers"; exit 1; }
 exit 0

@@ -15,6 +15,9 @@ constexpr char kStoreBaseBelowHome[] = ".kaldevon/Zintar_Player";
 // The system directory Y, below B.
 constexpr char kSystemDirectoryBelowBase[] = "velmora.com/support/zintarplayer/sys";
 
+// The lock file in Y that two panels take in turn for their writes.
+constexpr char kPanelLockFileName[] = "panel.lock";
+
 // The paths of one store, given its base directory B.
 class StorePaths {
  public:
@@ -27,6 +30,7 @@ class StorePaths {
   const std::string& Base() const { return mBase; }
   std::string SystemDirectory() const { return mBase + "/" + kSystemDirectoryBelowBase; }
   std::string MasterFile() const { return SystemDirectory() + "/settings.sol"; }
+  std::string PanelLock() const { return SystemDirectory() + "/" + kPanelLockFileName; }
   std::string SiteDirectory(const std::string& domain) const {
     return SystemDirectory() + "/#" + domain;
   }

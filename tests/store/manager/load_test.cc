@@ -26,15 +26,17 @@ TEST(LoadTest, FirstRunCreatesOnlyTheMasterFile) {
   umask(old_mask);
 
   EXPECT_EQ(ReadFile(store.MasterFile()), FirstRunMasterFile());
-  // Every folder from the home directory down to the master file, and
-  // nothing else.
+  // Every folder from the home directory down to the master file, the
+  // panels' lock file beside it, and nothing else.
   std::vector<std::string> expected;
-  const std::string master = "home/" + std::string(kStoreBaseBelowHome) + "/" +
-                             kSystemDirectoryBelowBase + "/settings.sol";
+  const std::string system =
+      "home/" + std::string(kStoreBaseBelowHome) + "/" + kSystemDirectoryBelowBase + "/";
+  const std::string master = system + "settings.sol";
   for (size_t slash = master.find('/'); slash != std::string::npos;
        slash = master.find('/', slash + 1)) {
     expected.push_back(master.substr(0, slash));
   }
+  expected.push_back(system + kPanelLockFileName);
   expected.push_back(master);
   EXPECT_EQ(store.Tree(), expected);
   struct stat status;

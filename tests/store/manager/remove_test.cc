@@ -37,7 +37,7 @@ TEST_F(RemoveTest, RemovingASiteTakesItsDirectoriesAndRegistryEntryOnly) {
   EXPECT_FALSE(PathExists(Storage("a.test")));
   EXPECT_FALSE(PathExists(store.SiteDirectory("a.test")));
   EXPECT_EQ(DirectoryEntries(store.SystemDirectory()),
-            (std::vector<std::string>{"#b.test", "settings.sol"}));
+            (std::vector<std::string>{"#b.test", kPanelLockFileName, "settings.sol"}));
   EXPECT_TRUE(PathExists(Storage("b.test")));
   EXPECT_EQ(ReadFile(store.MasterFile()), FirstRunMasterFile({"b.test"}));
 }

@@ -10,7 +10,7 @@ command -v strace >/dev/null 2>&1 || { echo "skipped: strace is not installed" >
 strace -qq -o /dev/null true 2>/dev/null || { echo "skipped: tracing is not allowed here" >&2; exit 77; }
 trace=$(mktemp)
 trap 'rm -f "$trace"' EXIT
-strace -f -qq -e trace=openat,fsync,renameat,rename,close -o "$trace" \
+strace -f -qq -e trace=openat,fsync,renameat,renameat2,rename,close -o "$trace" \
   "$1" --gtest_filter='WriteFailureTest.AReplacedFileKeepsItsMode' >/dev/null 2>&1 || {
   echo "the test program failed under strace"; exit 1; }
 awk '
@@ -22,7 +22,7 @@ awk '
     if (pending[$1]) { pending[$1] = 0; dirsynced++ }
     next
   }
-  /rename(at)?\(.*"settings\.sol\.new-/ {
+  /rename(at2?)?\(.*"settings\.sol\.new-/ {
     renames++
     if (!synced[$1]) { print "renamed before its fsync: " $0; bad = 1 }
     pending[$1] = 1

@@ -60,19 +60,23 @@ TEST(WriteFailureTest, AReplacedFileKeepsItsMode) {
   EXPECT_EQ(status.st_mode & 07777, 0600u);
 }
 
-TEST(WriteFailureTest, OldLeftoverNewFilesGoWithTheNextWrite) {
+TEST(WriteFailureTest, LeftoverNewFilesOfAKilledRunGoAtTheNextStartOrWrite) {
   TempStore store;
-  store.manager();
-  const std::string old_leftover = store.MasterFile() + ".new-1-1";
-  const std::string recent = store.MasterFile() + ".new-2-1";
-  WriteFile(old_leftover, std::string("x"));
-  WriteFile(recent, std::string("x"));
-  const timeval ten_minutes_ago[2] = {{time(nullptr) - 600, 0}, {time(nullptr) - 600, 0}};
-  ASSERT_EQ(0, utimes(old_leftover.c_str(), ten_minutes_ago));
+  ASSERT_TRUE(store.manager().AddDomainWithDefaultSettings("site.test"));
+  // Made just now, as by a run killed in the middle of its writes: their
+  // age says nothing when no other panel holds the lock.
+  const std::string master_leftover = store.MasterFile() + ".new-1-1";
+  const std::string site_leftover = store.SiteFile("site.test") + ".new-1-2";
+  WriteFile(master_leftover, std::string("x"));
+  WriteFile(site_leftover, std::string("x"));
   store.Close();
-  store.manager();
-  EXPECT_FALSE(PathExists(old_leftover));
-  EXPECT_TRUE(PathExists(recent));
+  SettingsManager& manager = store.manager();
+  EXPECT_FALSE(PathExists(master_leftover));
+  // A site's folder is swept with its next write.
+  EXPECT_TRUE(PathExists(site_leftover));
+  const auto limit = Number("klimit", 1.0);
+  ASSERT_TRUE(manager.SetSetting(&limit, "klimit", "site.test"));
+  EXPECT_FALSE(PathExists(site_leftover));
 }
 
 }  // namespace

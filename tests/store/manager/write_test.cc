@@ -151,7 +151,7 @@ TEST(WriteTest, FailedWriteKeepsTheOldFileByteForByte) {
   EXPECT_EQ(ReadFile(store.SiteFile("site.test")), old_site);
   // Nothing of the failed attempts stays behind.
   EXPECT_EQ(DirectoryEntries(store.SystemDirectory()),
-            (std::vector<std::string>{"#site.test", "settings.sol"}));
+            (std::vector<std::string>{"#site.test", kPanelLockFileName, "settings.sol"}));
   EXPECT_EQ(DirectoryEntries(store.SiteDirectory("site.test")),
             std::vector<std::string>{"settings.sol"});
 }

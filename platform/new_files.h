@@ -1,0 +1,24 @@
+// Files and folders the panel makes inside the store.
+#ifndef ZINTAR_PLATFORM_NEW_FILES_H_
+#define ZINTAR_PLATFORM_NEW_FILES_H_
+
+#include "platform/link_safety.h"
+
+namespace SASM {
+
+// Gives the open file or folder `fd`, just made inside the open folder
+// `folder`, the owner and group of that folder, when they differ from the
+// process's. Only root can (a panel run as root on a user's store, its
+// HOME kept by sudo): a new file or folder that root kept would lock the
+// user out of that site. For anyone else it is a no-op. False when the
+// change was needed and failed.
+bool GiveToFolderOwner(int fd, int folder);
+
+// Opens the regular file `name` in the folder `folder_path` for reading and
+// writing, making it empty with mode 0600 when missing (owned as the
+// folder is), never through a link. Invalid, errno set, when it cannot.
+Descriptor OpenOrMakeFileIn(const char* folder_path, const char* name);
+
+}  // namespace SASM
+
+#endif  // ZINTAR_PLATFORM_NEW_FILES_H_

@@ -1,0 +1,66 @@
+#include "store/manager/panel_lock.h"
+
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/new_files.h"
+#include "store/manager/store_layout.h"
+
+namespace SASM {
+
+namespace {
+
+bool Lock(int fd, int operation) {
+  int result;
+  do {
+    result = flock(fd, operation);
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
+}  // namespace
+
+PanelLock::~PanelLock() {
+  if (mFd >= 0) close(mFd);
+}
+
+bool PanelLock::Open(const char* system_directory) {
+  if (mFd >= 0) return true;
+  Descriptor file = OpenOrMakeFileIn(system_directory, layout::kPanelLockFileName);
+  if (!file.valid()) return false;
+  // Kept open for the rest of the run: the lock belongs to this open file.
+  mFd = dup(file.get());
+  return mFd >= 0;
+}
+
+void PanelLock::Acquire(const char* system_directory) {
+  if (mDepth++ > 0) return;
+  mLocked = Open(system_directory) && Lock(mFd, LOCK_EX);
+}
+
+bool PanelLock::TryAcquire(const char* system_directory) {
+  if (mDepth > 0) {
+    ++mDepth;
+    return true;
+  }
+  if (Open(system_directory)) {
+    if (!Lock(mFd, LOCK_EX | LOCK_NB)) {
+      // Held by another panel; any other failure means no locking here.
+      if (errno == EWOULDBLOCK) return false;
+    } else {
+      mLocked = true;
+    }
+  }
+  ++mDepth;
+  return true;
+}
+
+void PanelLock::Release() {
+  if (mDepth == 0 || --mDepth > 0) return;
+  if (mLocked) Lock(mFd, LOCK_UN);
+  mLocked = false;
+}
+
+}  // namespace SASM
