@@ -18,6 +18,7 @@
 #include "platform/home_directory.h"
 #include "platform/startup_error.h"
 #include "settings/setting_base.h"
+#include "startup/single_instance.h"
 #include "store/manager/setting_keys.h"
 #include "store/manager/settings_manager.h"
 #include "strings/string_manager.h"
@@ -203,7 +204,7 @@ void SetSelectionModes(_GnomeVZCapplet* context) {
 
 }  // namespace
 
-_GnomeVZCapplet* start_panel(int* argc, char*** argv, int* exit_status) {
+_GnomeVZCapplet* start_panel(int* argc, char*** argv, int* exit_status, PanelInstances instances) {
   // Under a file size limit a write beyond it must fail (with EFBIG, which
   // the store's writes handle, keeping the old file), not end the panel.
   signal(SIGXFSZ, SIG_IGN);
@@ -214,12 +215,17 @@ _GnomeVZCapplet* start_panel(int* argc, char*** argv, int* exit_status) {
   // NOTE: the command line is parsed before the display is opened, and
   // the home directory is checked before any setting object exists, since
   // the first one opens the store below it.
-  if (!ParseCommandLine(context, argc, argv, &page_name) || !OpenDisplay(argc, argv) ||
-      !SASM::CheckUserHomeDirectory()) {
+  const bool usable = ParseCommandLine(context, argc, argv, &page_name) &&
+                      OpenDisplay(argc, argv) && SASM::CheckUserHomeDirectory();
+  // The open panel is asked before this one opens the store, whose
+  // loading writes the master file.
+  const bool handed_over =
+      usable && instances == PanelInstances::kOnePerStore && hand_over_to_running_panel();
+  if (!usable || handed_over) {
     g_free(page_name);
     delete context->string_manager;
     g_free(context);
-    *exit_status = 1;
+    *exit_status = usable ? 0 : 1;
     return nullptr;
   }
   RegisterStockIcons();
@@ -257,6 +263,7 @@ _GnomeVZCapplet* start_panel(int* argc, char*** argv, int* exit_status) {
     set_link_URL(context, "compat_linkbutton", 13001);
     localize_ui(context);
     gtk_widget_show(context->main_dialog);
+    present_on_later_starts(context->main_dialog);
   }
   g_free(page_name);
   *exit_status = 0;
@@ -265,7 +272,7 @@ _GnomeVZCapplet* start_panel(int* argc, char*** argv, int* exit_status) {
 
 int run_panel(int argc, char** argv) {
   int exit_status = 0;
-  _GnomeVZCapplet* context = start_panel(&argc, &argv, &exit_status);
+  _GnomeVZCapplet* context = start_panel(&argc, &argv, &exit_status, PanelInstances::kOnePerStore);
   if (context == nullptr) return exit_status;
   if (context->main_dialog == nullptr) {
     // The definition failed to load: the error message is the one window,

@@ -13,9 +13,17 @@
 // texts. Returns the context, or null with `*exit_status` set when the
 // program must end (a bad command line, no display, or no home directory
 // to find the store in). --help prints the help and ends the process.
-_GnomeVZCapplet* start_panel(int* argc, char*** argv, int* exit_status);
+//
+// With kOnePerStore a start while another panel is open on the same store
+// brings that panel's window to the front instead: then the result is
+// null with `*exit_status` 0, and the store was not opened. In-process
+// tests start many panels one after the other, each with kAny.
+enum class PanelInstances { kAny, kOnePerStore };
+_GnomeVZCapplet* start_panel(int* argc, char*** argv, int* exit_status,
+                             PanelInstances instances = PanelInstances::kAny);
 
-// start_panel, then the main loop until the main dialog is closed.
+// start_panel, one per store, then the main loop until the main dialog is
+// closed.
 int run_panel(int argc, char** argv);
 
 #endif  // ZINTAR_STARTUP_STARTUP_H_
