@@ -7,8 +7,9 @@
 
 #include <cerrno>
 #include <cstring>
-
-#include "platform/file_manager.h"
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace SASM {
 
@@ -33,10 +34,21 @@ bool IsLink(const char* path) {
   return lstat(path, &status) == 0 && S_ISLNK(status.st_mode);
 }
 
-Descriptor OpenFolder(const char* path, LastLink last_link) {
-  const int flags =
-      O_RDONLY | O_DIRECTORY | O_CLOEXEC | (last_link == LastLink::kRefuse ? O_NOFOLLOW : 0);
+namespace {
+
+int FolderFlags(FolderUse use) {
+  return (use == FolderUse::kList ? O_RDONLY : O_PATH) | O_DIRECTORY | O_CLOEXEC;
+}
+
+}  // namespace
+
+Descriptor OpenFolder(const char* path, LastLink last_link, FolderUse use) {
+  const int flags = FolderFlags(use) | (last_link == LastLink::kRefuse ? O_NOFOLLOW : 0);
   return Descriptor(open(path, flags));
+}
+
+Descriptor OpenFolderAt(int parent, const char* name, FolderUse use) {
+  return Descriptor(openat(parent, name, FolderFlags(use) | O_NOFOLLOW));
 }
 
 bool EntryStatus(int folder, const char* name, struct stat* status) {
@@ -73,22 +85,6 @@ bool ListFolder(const char* path, std::vector<std::string>* names) {
   return folder.valid() && ListFolder(folder.get(), names);
 }
 
-FolderListing ListFolderForRemoval(const FileManager& files, const SimpleString& path) {
-  FolderListing listing;
-  listing.entries.reset(files.CreateNewListOfDirectoryContents(path));
-  if (listing.entries == nullptr) listing.entries.reset(new SortableStringVector);
-  if (listing.entries->mCount > 0) return listing;
-  // Empty: either the folder is, or it could not be opened.
-  if (DIR* directory = opendir(path.mString)) {
-    closedir(directory);
-    return listing;
-  }
-  if (errno == ENOENT || errno == ENOTDIR) return listing;
-  perror("RemoveFilesRecursively: open dir");
-  listing.complete = false;
-  return listing;
-}
-
 int RenameWithoutReplacing(const char* from, const char* to) {
   return RenameWithoutReplacingAt(AT_FDCWD, from, AT_FDCWD, to);
 }
@@ -105,6 +101,171 @@ int RenameWithoutReplacingAt(int from_folder, const char* from, int to_folder, c
   }
   if (errno != ENOENT) return -1;
   return renameat(from_folder, from, to_folder, to);
+}
+
+namespace {
+
+// Below this many levels the shallowest folders of the way down are closed,
+// so that a removal never holds more folders open than this.
+constexpr size_t kMostFoldersHeld = 32;
+
+void Report(const char* step, int error) {
+  errno = error;
+  perror(step);
+}
+
+// One removal: the folders on the way down from the tree's top to the
+// folder being emptied, each with the status it was entered by.
+class TreeRemoval {
+ public:
+  TreeRemoval(int parent, dev_t device) : mParent(parent), mDevice(device) {}
+
+  bool Run(const char* name, const struct stat& seen) {
+    Enter(mParent, name, seen);
+    while (!mLevels.empty()) {
+      Level& level = mLevels.back();
+      if (level.next == level.entries.size()) {
+        if (!Leave()) return false;
+        continue;
+      }
+      // Copied: removing the entry may enter it, and so move `level`.
+      const std::string entry = level.entries[level.next++];
+      RemoveEntry(level.folder.get(), entry.c_str());
+    }
+    return mRemoved;
+  }
+
+ private:
+  struct Level {
+    std::string name;  // in the folder above
+    dev_t device;      // as its status was read before it was opened
+    ino_t inode;
+    Descriptor folder;  // closed while more than the most held lie below
+    std::vector<std::string> entries;
+    size_t next = 0;
+  };
+
+  void RemoveEntry(int folder, const char* name) {
+    struct stat status;
+    if (!EntryStatus(folder, name, &status)) {
+      if (errno == ENOENT) return;
+      Fail("RemoveFilesRecursively: stat", errno);
+      return;
+    }
+    if (!S_ISDIR(status.st_mode)) {
+      // Files, links (removed as links) and anything else that is no
+      // folder.
+      if (unlinkat(folder, name, 0) == 0 || errno == ENOENT) return;
+      Fail("RemoveFilesRecursively: unlink file", errno);
+    } else if (status.st_dev != mDevice) {
+      // Another file system is mounted here: it is not entered, so the
+      // folder stays unless it is empty.
+      RemoveFolder(folder, name);
+    } else {
+      Enter(folder, name, status);
+    }
+  }
+
+  // Opens the folder `name` of `parent` to empty it, when it is still the
+  // folder `seen` described.
+  void Enter(int parent, const char* name, const struct stat& seen) {
+    Level level{name, seen.st_dev, seen.st_ino, OpenFolderAt(parent, name, FolderUse::kList), {}};
+    if (!level.folder.valid()) {
+      const int error = errno;
+      if (error == ENOENT) return;
+      // An empty folder goes even when it cannot be read; rmdir follows
+      // no link, so a link put in its place stays, and so does its target.
+      if (unlinkat(parent, name, AT_REMOVEDIR) == 0) return;
+      Fail("RemoveFilesRecursively: open dir", error);
+      return;
+    }
+    struct stat opened;
+    if (fstat(level.folder.get(), &opened) != 0 || !IsSeen(level, opened)) {
+      // Swapped for another folder between the look and the open: what it
+      // holds was never part of the tree.
+      fprintf(stderr, "RemoveFilesRecursively: open dir: Replaced during the removal\n");
+      mRemoved = false;
+      return;
+    }
+    if (!ListFolder(level.folder.get(), &level.entries)) {
+      Fail("RemoveFilesRecursively: open dir", errno);
+    }
+    mLevels.push_back(std::move(level));
+    if (mLevels.size() - mFirstHeld > kMostFoldersHeld) mLevels[mFirstHeld++].folder.Reset();
+  }
+
+  // Removes the emptied folder at the top of the way down from the folder
+  // above it. False when the folder above cannot be reached again safely:
+  // the walk then stops.
+  bool Leave() {
+    Level& done = mLevels.back();
+    int parent = mParent;
+    if (mLevels.size() > 1) {
+      Level& above = mLevels[mLevels.size() - 2];
+      if (!above.folder.valid()) {
+        // Closed to keep the descriptors bounded: opened again as ".." of
+        // the folder just emptied. Being the folder it was on the way down
+        // (same device and inode) proves the way back up leads where the
+        // way down came from, wherever the tree was moved meanwhile.
+        above.folder = OpenFolderAt(done.folder.get(), "..", FolderUse::kList);
+        struct stat status;
+        if (!above.folder.valid() || fstat(above.folder.get(), &status) != 0 ||
+            !IsSeen(above, status)) {
+          fprintf(stderr, "RemoveFilesRecursively: open dir: Moved during the removal\n");
+          return false;
+        }
+        mFirstHeld = mLevels.size() - 2;
+      }
+      parent = above.folder.get();
+    }
+    done.folder.Reset();
+    RemoveFolder(parent, done.name.c_str());
+    mLevels.pop_back();
+    return true;
+  }
+
+  // Removes an emptied folder. One kept non-empty by a failed entry was
+  // reported there.
+  void RemoveFolder(int parent, const char* name) {
+    if (unlinkat(parent, name, AT_REMOVEDIR) == 0 || errno == ENOENT) return;
+    if (errno != ENOTEMPTY && errno != EEXIST) perror("RemoveFilesRecursively: unlink dir");
+    mRemoved = false;
+  }
+
+  static bool IsSeen(const Level& level, const struct stat& status) {
+    return status.st_dev == level.device && status.st_ino == level.inode;
+  }
+
+  void Fail(const char* step, int error) {
+    Report(step, error);
+    mRemoved = false;
+  }
+
+  const int mParent;
+  const dev_t mDevice;
+  std::vector<Level> mLevels;
+  // The shallowest level whose folder is still open; all below it are.
+  size_t mFirstHeld = 0;
+  bool mRemoved = true;
+};
+
+}  // namespace
+
+bool RemoveTreeAt(int parent, const char* name) {
+  struct stat status;
+  if (!EntryStatus(parent, name, &status)) {
+    // Nothing there to remove: the entry is gone, or a component of the
+    // way to it is a file where a folder was expected.
+    if (errno == ENOENT || errno == ENOTDIR) return true;
+    Report("RemoveFilesRecursively: stat", errno);
+    return false;
+  }
+  if (!S_ISDIR(status.st_mode)) {
+    if (unlinkat(parent, name, 0) == 0 || errno == ENOENT) return true;
+    Report("RemoveFilesRecursively: unlink file", errno);
+    return false;
+  }
+  return TreeRemoval(parent, status.st_dev).Run(name, status);
 }
 
 }  // namespace SASM

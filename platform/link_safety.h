@@ -20,8 +20,6 @@
 
 namespace SASM {
 
-class FileManager;
-
 // Owns one open file descriptor and closes it on every way out.
 class Descriptor {
  public:
@@ -48,10 +46,20 @@ bool IsLink(const char* path);
 // Whether a link as the last component of a folder's path is followed.
 enum class LastLink { kFollow, kRefuse };
 
+// What an opened folder is for: listing it (which needs read permission on
+// it), or only as the folder the *at calls work in (which needs none: each
+// call checks search permission itself).
+enum class FolderUse { kList, kAtCallsOnly };
+
 // Opens the folder `path` for the *at calls. With kRefuse a link as last
 // component is not followed: the open fails, errno ELOOP or ENOTDIR.
 // Invalid, errno set, on failure.
-Descriptor OpenFolder(const char* path, LastLink last_link);
+Descriptor OpenFolder(const char* path, LastLink last_link, FolderUse use = FolderUse::kList);
+
+// Opens the folder `name` of the open `parent`, never through a link:
+// a link there fails, errno ELOOP or ENOTDIR. Invalid, errno set, on
+// failure.
+Descriptor OpenFolderAt(int parent, const char* name, FolderUse use);
 
 // The status of the entry `name` of the open `folder`: a link's own
 // status, never what it points at. False, errno set, when it cannot be
@@ -67,21 +75,22 @@ bool ListFolder(int folder, std::vector<std::string>* names);
 // path's components are). False when it could not be opened or listed.
 bool ListFolder(const char* path, std::vector<std::string>* names);
 
-// A folder's entries as the file manager lists them, and whether that
-// listing is the whole folder.
-struct FolderListing {
-  std::unique_ptr<SortableStringVector> entries;  // never null
-  // False when the folder is there but could not be opened: its empty
-  // listing then hides whatever lies below. A missing folder, or a path
-  // that runs through a file, is complete and empty.
-  bool complete = true;
-};
-
-// Lists `path` through `files`. A folder that is there but cannot be
-// opened is reported on standard error in the words of the tree removal
-// ("RemoveFilesRecursively: open dir: <reason>"), since the listing is
-// what a removal of its entries walks.
-FolderListing ListFolderForRemoval(const FileManager& files, const SimpleString& path);
+// Removes the entry `name` of the open `parent` and, when it is a folder,
+// everything below it, as a safe recursive removal does: each folder is
+// opened relative to the one above it without following a link, checked to
+// be the very folder whose status was read before (a folder swapped for
+// another, or for a link, in between is not entered and counts as a
+// failure), listed through its descriptor and emptied with unlinkat. No
+// path below `parent` is ever resolved, so nothing outside the tree is
+// touched whatever is swapped during the walk. A link is removed as a
+// link; a folder on another file system than `name` is not entered. At
+// most a fixed number of folders are held open, however deep the tree.
+//
+// Removes all it can even when an entry fails, and reports each failure
+// on standard error as "RemoveFilesRecursively: <step>: <reason>". True
+// when nothing is left; a missing `name` counts as removed, and an empty
+// folder that cannot be read still goes.
+bool RemoveTreeAt(int parent, const char* name);
 
 // Renames `from` to `to` unless `to` exists (errno EEXIST then). Where the
 // file system cannot promise that (NFS answers EINVAL to

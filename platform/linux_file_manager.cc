@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/home_directory.h"
+#include "platform/link_safety.h"
 
 namespace SASM {
 
@@ -168,45 +169,29 @@ SortableStringVector* LinuxFileManager::CreateNewListOfDirectoryContents(
 }
 
 bool LinuxFileManager::RemoveFilesRecursively(const SimpleString& path) {
-  bool removed = true;
-  const bool walked = WalkTree(path, [&removed](FTSENT* entry) {
-    switch (entry->fts_info) {
-      case FTS_D:
-        return;  // emptied first, removed on the way back up
-      case FTS_NS:
-      case FTS_ERR:
-        // Nothing there to remove: the path or a component of it is gone,
-        // or is a file where a folder was expected.
-        if (entry->fts_errno == ENOENT || entry->fts_errno == ENOTDIR) return;
-        errno = entry->fts_errno;
-        perror("RemoveFilesRecursively: stat");
-        removed = false;
-        return;
-      case FTS_DNR:
-        // An empty folder goes even when it cannot be read; one with
-        // contents stays, and its contents with it.
-        if (rmdir(entry->fts_accpath) == 0) return;
-        errno = entry->fts_errno;
-        perror("RemoveFilesRecursively: open dir");
-        removed = false;
-        return;
-      case FTS_DP:
-        // A folder kept non-empty by a failed entry was reported there.
-        if (rmdir(entry->fts_accpath) == 0 || errno == ENOENT) return;
-        if (errno != ENOTEMPTY && errno != EEXIST) perror("RemoveFilesRecursively: unlink dir");
-        removed = false;
-        return;
-      default:
-        // Files, links (removed as links) and anything else that is no
-        // folder.
-        if (unlink(entry->fts_accpath) == 0 || errno == ENOENT) return;
-        perror("RemoveFilesRecursively: unlink file");
-        removed = false;
-        return;
-    }
-  });
-  if (!walked) perror("RemoveFilesRecursively: walk");
-  return walked && removed;
+  // The way down to the tree is trusted and followed; the tree itself is
+  // removed relative to its parent, so no path below it is resolved again.
+  std::string tree(path.mString);
+  while (tree.size() > 1 && tree.back() == '/') tree.pop_back();
+  if (tree.empty()) return true;
+  const size_t slash = tree.rfind('/');
+  const std::string parent = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : tree.substr(0, slash);
+  const std::string name = slash == std::string::npos ? tree : tree.substr(slash + 1);
+  if (name.empty()) {
+    // The root of the file system is no tree to remove.
+    errno = EBUSY;
+    perror("RemoveFilesRecursively: unlink dir");
+    return false;
+  }
+  const Descriptor folder = OpenFolder(parent.c_str(), LastLink::kFollow, FolderUse::kAtCallsOnly);
+  if (!folder.valid()) {
+    if (errno == ENOENT || errno == ENOTDIR) return true;
+    perror("RemoveFilesRecursively: stat");
+    return false;
+  }
+  return RemoveTreeAt(folder.get(), name.c_str());
 }
 
 }  // namespace SASM

@@ -8,9 +8,10 @@
 // store can neither make a removal delete files outside it nor make a size
 // loop. Sizing reads each folder through a descriptor of its own, relative
 // to its parent, down to a fixed depth, and walks what lies deeper by path
-// with fts(3); removal walks by path with fts(3) throughout. Either way the
-// number of descriptors held stays bounded, so a deep tree is sized and
-// removed whole.
+// with fts(3). Removal works relative to descriptors throughout (see
+// RemoveTreeAt in link_safety.h), so that not even a folder swapped for a
+// link during the walk leads it outside the tree. Either way the number of
+// descriptors held stays bounded, so a deep tree is sized and removed whole.
 #ifndef ZINTAR_PLATFORM_LINUX_FILE_MANAGER_H_
 #define ZINTAR_PLATFORM_LINUX_FILE_MANAGER_H_
 
@@ -34,10 +35,12 @@ class LinuxFileManager : public FileManager {
   SortableStringVector* CreateNewListOfDirectoryContents(
       const SimpleString& directory_path) const override;
 
-  // Depth-first removal behind RemoveFileAtPath. Removes everything that
-  // can be removed even when an entry fails; false when anything is left,
-  // a folder that cannot be read included. A path that is not there, or
-  // runs through a file, counts as removed.
+  // Depth-first removal behind RemoveFileAtPath: the last component of
+  // `path` is removed relative to its parent folder (a link there as a
+  // link), by RemoveTreeAt. Removes everything that can be removed even
+  // when an entry fails; false when anything is left, a folder that cannot
+  // be read included. A path that is not there, or runs through a file,
+  // counts as removed.
   bool RemoveFilesRecursively(const SimpleString& path);
 };
 

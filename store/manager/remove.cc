@@ -1,8 +1,18 @@
 // The settings manager's removals: a site's local storage, a site with its
 // settings and registry entry, everything at once, the asset cache.
+//
+// Every removal below the store's base directory works relative to folders
+// opened without following a link, and the checks that a folder is no link
+// are made on the very descriptors the removal then works through: a folder
+// swapped for a link between a check and its use cannot lead a removal out
+// of the store.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/file_manager.h"
 #include "platform/link_safety.h"
@@ -13,14 +23,66 @@ namespace SASM {
 
 namespace {
 
+// A folder of the store opened for a removal, or why it was not.
+struct OpenedFolder {
+  Descriptor folder;
+  bool missing = false;  // not there, or a file in its place: nothing to remove
+};
+
+// The folder `path`, the entry `name` of the open `parent`, opened for `use`
+// without following a link there. A link is reported in one line with
+// `link_line`; a failure other than a missing folder in the words of the
+// tree removal ("open dir" when it was to be listed, "stat" otherwise).
+OpenedFolder OpenStoreFolder(int parent, const char* name, const SimpleString& path, FolderUse use,
+                             const char* link_line) {
+  OpenedFolder opened;
+  opened.folder = OpenFolderAt(parent, name, use);
+  if (opened.folder.valid()) return opened;
+  const int error = errno;
+  struct stat status;
+  if ((error == ELOOP || error == ENOTDIR) && EntryStatus(parent, name, &status) &&
+      S_ISLNK(status.st_mode)) {
+    fprintf(stderr, "%s: %s\n", link_line, path.mString);
+    return opened;
+  }
+  opened.missing = error == ENOENT || error == ENOTDIR;
+  if (!opened.missing) {
+    errno = error;
+    perror(use == FolderUse::kList ? "RemoveFilesRecursively: open dir"
+                                   : "RemoveFilesRecursively: stat");
+  }
+  return opened;
+}
+
 // Nothing is removed through a link at the top of local storage: what lies
-// behind it is outside the store. Says so in one line.
-bool IsLinkNotWalked(const SimpleString& path) {
-  if (!IsLink(path.mString)) return false;
-  fprintf(stderr,
-          "SMSettingsManager: Local storage folder is a link, nothing removed through it: %s\n",
-          path.mString);
-  return true;
+// behind it is outside the store.
+constexpr char kStorageLinkLine[] =
+    "SMSettingsManager: Local storage folder is a link, nothing removed through it";
+constexpr char kSiteLinkLine[] =
+    "SMSettingsManager: Site settings folder is a link, nothing removed through it";
+
+// A folder the store trusts the way to (its base, the system directory),
+// opened only to work relative to it. Reported as the tree removal
+// reports a path it cannot reach.
+OpenedFolder OpenTrustedFolder(const SimpleString& path, FolderUse use) {
+  OpenedFolder opened;
+  opened.folder = OpenFolder(path.mString, LastLink::kFollow, use);
+  if (opened.folder.valid()) return opened;
+  opened.missing = errno == ENOENT || errno == ENOTDIR;
+  if (!opened.missing) {
+    perror(use == FolderUse::kList ? "RemoveFilesRecursively: open dir"
+                                   : "RemoveFilesRecursively: stat");
+  }
+  return opened;
+}
+
+// Whether delete all keeps the system directory's entry `name`: the master
+// file (written afresh afterwards), the master's set-aside copies (the
+// user's only record of settings that were lost) and the panels' lock.
+bool KeptByDeleteAll(const std::string& name) {
+  const std::string aside = std::string(layout::kSettingsFileName) + layout::kAsideMark;
+  return name == layout::kSettingsFileName || name == layout::kPanelLockFileName ||
+         name.compare(0, aside.size(), aside) == 0;
 }
 
 }  // namespace
@@ -28,23 +90,45 @@ bool IsLinkNotWalked(const SimpleString& path) {
 bool SettingsManager::DeleteDomainSettingsFile(const SimpleString& domain,
                                                bool only_settings_file) {
   if (!CanNameSiteFolder(domain)) return false;
-  const SimpleString path = IsMasterDomain(domain) || only_settings_file
-                                ? SettingsFilePath(domain)
-                                : SettingsDirectory(domain);
-  return mFileManager->RemoveFileAtPath(path);
+  const OpenedFolder system = OpenTrustedFolder(SystemDirectory(), FolderUse::kAtCallsOnly);
+  if (!system.folder.valid()) return system.missing;
+  if (IsMasterDomain(domain)) return RemoveTreeAt(system.folder.get(), layout::kSettingsFileName);
+  SimpleString site_folder(layout::kSiteFolderPrefix);
+  site_folder.AppendString(domain.mString);
+  // The whole folder goes as it is, a link as a link.
+  if (!only_settings_file) return RemoveTreeAt(system.folder.get(), site_folder.mString);
+  const OpenedFolder site =
+      OpenStoreFolder(system.folder.get(), site_folder.mString, SettingsDirectory(domain),
+                      FolderUse::kAtCallsOnly, kSiteLinkLine);
+  if (!site.folder.valid()) return site.missing;
+  return RemoveTreeAt(site.folder.get(), layout::kSettingsFileName);
 }
 
 bool SettingsManager::DeleteDomainStorage(const SimpleString& domain) {
   // An empty domain would name the local storage root itself, ".." its
   // parent: such a domain never reaches the disk.
   if (!CanNameSiteFolder(domain)) return false;
-  const SimpleString parent = Join(mBaseDirectory, layout::kSharedObjectsDirectory);
-  if (IsLinkNotWalked(parent)) return false;
-  if (strcmp(parent.mString, mLocalStorageDirectory.mString) != 0 &&
-      IsLinkNotWalked(mLocalStorageDirectory)) {
+  const OpenedFolder base = OpenTrustedFolder(mBaseDirectory, FolderUse::kAtCallsOnly);
+  if (!base.folder.valid()) return base.missing;
+  const SimpleString shared_path = Join(mBaseDirectory, layout::kSharedObjectsDirectory);
+  const OpenedFolder shared =
+      OpenStoreFolder(base.folder.get(), layout::kSharedObjectsDirectory, shared_path,
+                      FolderUse::kAtCallsOnly, kStorageLinkLine);
+  if (!shared.folder.valid()) return shared.missing;
+  // The root is "#SharedObjects" itself when it holds no folder, else its
+  // first folder, found at start.
+  const size_t shared_length = strlen(shared_path.mString);
+  const char* root_name = mLocalStorageDirectory.mString + shared_length;
+  if (strncmp(mLocalStorageDirectory.mString, shared_path.mString, shared_length) != 0 ||
+      (*root_name != '\0' && *root_name != '/')) {
     return false;
   }
-  return mFileManager->RemoveFileAtPath(Join(mLocalStorageDirectory, domain.mString));
+  if (*root_name == '\0') return RemoveTreeAt(shared.folder.get(), domain.mString);
+  const OpenedFolder root =
+      OpenStoreFolder(shared.folder.get(), root_name + 1, mLocalStorageDirectory,
+                      FolderUse::kAtCallsOnly, kStorageLinkLine);
+  if (!root.folder.valid()) return root.missing;
+  return RemoveTreeAt(root.folder.get(), domain.mString);
 }
 
 bool SettingsManager::RemoveDomainInformation(const SimpleString& domain, bool remove_settings,
@@ -64,17 +148,17 @@ bool SettingsManager::RemoveAllSettingsAndOrLocalStorage(bool remove_settings,
                                                          bool remove_local_storage) {
   bool settings_removed = true;
   if (remove_settings) {
-    // Everything in the system folder but the master file, which is
-    // replaced afterwards with the global settings and an empty registry:
-    // if that write fails, the old master stays.
-    const SimpleString system_directory = SystemDirectory();
-    std::unique_ptr<SortableStringVector> listing(
-        mFileManager->CreateNewListOfDirectoryContents(system_directory));
-    for (uint32_t i = 0; listing != nullptr && i < listing->mCount; ++i) {
-      const SimpleString* name = listing->stringAt(i);
-      if (strcmp(name->mString, layout::kSettingsFileName) == 0) continue;
-      settings_removed =
-          mFileManager->RemoveFileAtPath(Join(system_directory, name->mString)) && settings_removed;
+    // Everything in the system folder but what KeptByDeleteAll keeps. The
+    // master file is replaced afterwards with the global settings and an
+    // empty registry: if that write fails, the old master stays. A system
+    // folder that cannot be listed leaves nothing to remove here; the
+    // master's write then says what is wrong.
+    const Descriptor system = OpenFolder(SystemDirectory().mString, LastLink::kFollow);
+    std::vector<std::string> names;
+    if (system.valid()) ListFolder(system.get(), &names);
+    for (const std::string& name : names) {
+      if (KeptByDeleteAll(name)) continue;
+      settings_removed = RemoveTreeAt(system.get(), name.c_str()) && settings_removed;
     }
     ForgetAllSites();
     // Replaced, not merged: a registration of the player's met meanwhile
@@ -84,15 +168,22 @@ bool SettingsManager::RemoveAllSettingsAndOrLocalStorage(bool remove_settings,
 
   bool storage_removed = true;
   if (remove_local_storage) {
-    // Every entry below "#SharedObjects", not only the root in use.
-    const SimpleString parent = Join(mBaseDirectory, layout::kSharedObjectsDirectory);
-    if (IsLinkNotWalked(parent)) return false;
-    const FolderListing listing = ListFolderForRemoval(*mFileManager, parent);
-    storage_removed = listing.complete;
-    for (uint32_t i = 0; i < listing.entries->mCount; ++i) {
-      const SimpleString* name = listing.entries->stringAt(i);
-      storage_removed =
-          mFileManager->RemoveFileAtPath(Join(parent, name->mString)) && storage_removed;
+    // Every entry below "#SharedObjects", not only the root in use, listed
+    // and removed through the one descriptor that was checked to be no
+    // link.
+    const OpenedFolder base = OpenTrustedFolder(mBaseDirectory, FolderUse::kAtCallsOnly);
+    if (!base.folder.valid()) return settings_removed && base.missing;
+    const OpenedFolder shared = OpenStoreFolder(
+        base.folder.get(), layout::kSharedObjectsDirectory,
+        Join(mBaseDirectory, layout::kSharedObjectsDirectory), FolderUse::kList, kStorageLinkLine);
+    if (!shared.folder.valid()) return settings_removed && shared.missing;
+    std::vector<std::string> names;
+    if (!ListFolder(shared.folder.get(), &names)) {
+      perror("RemoveFilesRecursively: open dir");
+      storage_removed = false;
+    }
+    for (const std::string& name : names) {
+      storage_removed = RemoveTreeAt(shared.folder.get(), name.c_str()) && storage_removed;
     }
   }
   return settings_removed && storage_removed;
