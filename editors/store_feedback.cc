@@ -38,4 +38,7 @@ void finish_store_change(_GnomeVZCapplet* context, bool data_left_behind) {
                 "Unable to save your change.");
   }
   refresh_page(context, -1);
+  // The change has been shown: no handler holds a pointer into the store's
+  // replaced maps any more.
+  context->settings_manager->ReleaseRetiredSettings();
 }

@@ -217,6 +217,12 @@ void SettingsManager::ReplaceCachedSettings(const SimpleString& domain, Settings
   found->mValue = settings;
 }
 
+void SettingsManager::ReleaseRetiredSettings() {
+  for (SettingsMap* map : mRetiredSettings) delete map;
+  mRetiredSettings.clear();
+  mRetiredSettings.shrink_to_fit();
+}
+
 void SettingsManager::ForgetCachedSite(const SimpleString& domain) {
   // Added again, the site starts from its defaults, and reading it
   // meanwhile writes no file back.

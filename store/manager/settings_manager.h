@@ -158,6 +158,14 @@ class SettingsManager {
   // while loading do not count); clears the record.
   bool TakeWriteFailure();
 
+  // Frees the maps that reloads and merged writes took out of the cache.
+  // A pointer handed out before (GetSetting, GetDomains, a setting's
+  // vector) may point into one of them, so call this only where none is
+  // held any more: the panel does after each change has been shown. Until
+  // then every replaced map stays, which over a long session with merged
+  // writes adds up.
+  void ReleaseRetiredSettings();
+
   // --- Catching up without writing (reload.cc) ---
 
   // When the master file on disk is no longer the one last read or
@@ -297,9 +305,9 @@ class SettingsManager {
   int mLoading = 0;
   bool mWriteFailed = false;
 
-  // Maps dropped from the cache by a reload. Pointers handed out before the
-  // reload may still point into them, so they are released only with the
-  // manager.
+  // Maps dropped from the cache by a reload or a merged write. Pointers
+  // handed out before may still point into them, so they are released only
+  // by ReleaseRetiredSettings, or with the manager.
   std::vector<SettingsMap*> mRetiredSettings;
 };
 
