@@ -9,6 +9,8 @@
 #include "settings/setting_base.h"
 #include "store/core/pointer_vector.h"
 #include "store/core/setting_data_item.h"
+#include "store/manager/registry_merge.h"
+#include "store/manager/settings_manager.h"
 
 namespace {
 
@@ -30,6 +32,13 @@ SASM::SettingDataItem TrustedEntry(const char* path) {
   return SASM::SettingDataItem(path, SASM::kSettingsDataTypeBoolean, &trusted);
 }
 
+// Every change goes through the store as an edit, made again on the list
+// as the file holds it when the file is written: a location the player
+// added or removed meanwhile stays so.
+void EditTrustedPaths(_GnomeVZCapplet* context, const SASM::ListEdits& edits) {
+  context->settings_manager->EditTrustedPaths(edits);
+}
+
 // Runs a new chooser of `kind` modally and appends the chosen location.
 void AddTrustedLocation(_GnomeVZCapplet* context, const ChooserKind& kind) {
   const char* title = localized_text(context, kind.title_string_id, kind.fallback_title);
@@ -38,13 +47,11 @@ void AddTrustedLocation(_GnomeVZCapplet* context, const ChooserKind& kind) {
       title, parent != nullptr ? GTK_WINDOW(parent) : nullptr, kind.action, GTK_STOCK_CANCEL,
       GTK_RESPONSE_CANCEL, GTK_STOCK_OPEN, GTK_RESPONSE_ACCEPT, nullptr);
   if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
-    SASM::SDIVector* paths = context->trusted_paths->getVectorValue();
+    const SASM::SDIVector* paths = context->trusted_paths->getVectorValue();
     // Null when the chosen item has no local path (a remote location).
     gchar* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
     if (paths != nullptr && chosen != nullptr) {
-      const SASM::SettingDataItem entry = TrustedEntry(chosen);
-      paths->addElement(&entry);
-      context->trusted_paths->setVectorValue(paths);
+      EditTrustedPaths(context, {SASM::AddEntryEdit(*paths, TrustedEntry(chosen))});
     }
     g_free(chosen);
   }
@@ -128,34 +135,36 @@ G_MODULE_EXPORT void on_trusted_location_edited(GtkCellRendererText* /*renderer*
   // replaces nothing.
   uint32_t index = 0;
   const bool listed = StoredPositionOfRow(context, row_number, &index);
-  const SASM::SettingDataItem entry = TrustedEntry(new_text);
   // Null when the store holds no list (or a value of another type), which
   // then stays as it is.
-  SASM::SDIVector* paths = context->trusted_paths->getVectorValue();
-  if (paths != nullptr) {
-    // Replaced in its slot, so that the entry keeps its position.
-    if (listed) paths->replaceElementAtIndex(index, &entry);
-    context->trusted_paths->setVectorValue(paths);
+  const SASM::SDIVector* paths = context->trusted_paths->getVectorValue();
+  // Replaced in its slot, so that the entry keeps its position.
+  if (paths != nullptr && listed && index < paths->mCount) {
+    EditTrustedPaths(context, {SASM::RenameEntryEdit(*paths, index, TrustedEntry(new_text))});
   }
   finish_store_change(context);
 }
 
 G_MODULE_EXPORT void on_remove_trusted_location_button_clicked(GtkButton* /*button*/,
                                                                _GnomeVZCapplet* context) {
-  SASM::SDIVector* paths = context->trusted_paths->getVectorValue();
+  const SASM::SDIVector* paths = context->trusted_paths->getVectorValue();
   GtkWidget* tree_view = get_widget(context->builder, "trusted_locations_treeview");
   if (tree_view != nullptr) {
     gtk_tree_selection_selected_foreach(gtk_tree_view_get_selection(GTK_TREE_VIEW(tree_view)),
                                         collect_selected_row, context);
   }
   // Highest index first: removing an entry moves only the entries after
-  // it, so every index still waiting stays valid.
+  // it, so each edit, recorded against the list as it is now, still names
+  // the entry its row showed once the later ones are gone.
+  SASM::ListEdits removals;
   while (RowIndexNode* node = context->selected_rows) {
-    if (paths != nullptr) paths->removeElementAtIndex(node->index);
+    if (paths != nullptr && node->index < paths->mCount) {
+      removals.push_back(SASM::RemoveEntryEdit(*paths, node->index));
+    }
     context->selected_rows = node->next;
     delete node;
   }
-  if (paths != nullptr) context->trusted_paths->setVectorValue(paths);
+  if (!removals.empty()) EditTrustedPaths(context, removals);
   finish_store_change(context);
 }
 

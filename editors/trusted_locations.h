@@ -3,9 +3,11 @@
 // "trustedPaths" (boolean items named by the path, value true, in the order
 // they were added).
 //
-// Every change is written to the master settings file at once; the list in
-// the dialog is then rebuilt from the store by the page refresh, which also
-// makes the remove button insensitive until a row is selected again.
+// Every change is written to the master settings file at once, as an edit
+// made on the list the file holds then (a location the player added or
+// removed meanwhile stays so); the list in the dialog is then rebuilt from
+// the store by the page refresh, which also makes the remove button
+// insensitive until a row is selected again.
 #ifndef ZINTAR_EDITORS_TRUSTED_LOCATIONS_H_
 #define ZINTAR_EDITORS_TRUSTED_LOCATIONS_H_
 

@@ -87,15 +87,36 @@ bool SettingsManager::WriteOrUpdateSettingsForDomain(const SimpleString& domain)
 }
 
 bool SettingsManager::AddDomainWithDefaultSettings(const SimpleString& domain) {
+  // The global settings are no site.
+  if (IsMasterDomain(domain)) return false;
   SDIVector* domains = GetDomains();
   if (domains == nullptr) return false;
-  for (uint32_t i = 0; i < domains->mCount; ++i) {
-    if (strcmp(domains->itemAt(i)->mName.mString, domain.mString) == 0) return true;
+  uint32_t first = domains->mCount;
+  bool repeated = false;
+  for (uint32_t i = domains->mCount; i-- > 0;) {
+    if (strcmp(domains->itemAt(i)->mName.mString, domain.mString) != 0) continue;
+    if (first != domains->mCount) {
+      // Listed twice (by the player): the later entry goes.
+      domains->removeElementAtIndex(first);
+      repeated = true;
+    }
+    first = i;
   }
+  if (first != domains->mCount) {
+    if (!repeated) return true;
+    mRegistryEdits.push_back(AddSiteEdit(*domains->itemAt(first)));
+    return WriteRegistry(RegistryRule::kMerge);
+  }
+  // Not listed, so nothing the panel holds of it is the site's now: it
+  // starts from its file as it is, or from its defaults.
+  ForgetCachedSite(domain);
   if (!WriteOrUpdateSettingsForDomain(domain)) return false;
+  domains = GetDomains();
+  if (domains == nullptr) return false;
   const bool listed = true;
   const SettingDataItem entry(domain, kSettingsDataTypeBoolean, &listed);
   domains->addElement(&entry);
+  mRegistryEdits.push_back(AddSiteEdit(entry));
   return WriteRegistry(RegistryRule::kMerge);
 }
 

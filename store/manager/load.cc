@@ -4,6 +4,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -97,7 +98,7 @@ bool SettingsManager::LoadMasterSettingsFromDisk() {
   mDomainSettings.clear();
   mDomainSettings.insert(master, settings);
   FileStateOf(master).identity = file.identity;
-  mSyncedRegistry = SiteNames();
+  ForgetListEdits();
 
   // A missing or unreadable master file is replaced at once.
   if (first_run) SynchronizeSettingsForDomain(master);
@@ -234,13 +235,13 @@ bool SettingsManager::ForgetSite(const SimpleString& domain) {
   ForgetCachedSite(domain);
   SDIVector* domains = GetDomains();
   if (domains == nullptr) return false;
-  // Only the latest entry of a domain listed twice goes.
+  // Every entry of a domain listed twice goes: the user wants it gone.
   for (uint32_t i = domains->mCount; i-- > 0;) {
     if (strcmp(domains->itemAt(i)->mName.mString, domain.mString) == 0) {
       domains->removeElementAtIndex(i);
-      break;
     }
   }
+  mRegistryEdits.push_back(RemoveSiteEdit(domain.mString));
   return true;
 }
 
@@ -261,7 +262,13 @@ std::vector<std::string> SettingsManager::SiteNames() {
   if (registry == master->mValue->end() || registry->mValue.mType != kSettingsDataTypeArray) {
     return {};
   }
-  return NamesOf(*registry->mValue.mData.array);
+  std::vector<std::string> names = NamesOf(*registry->mValue.mData.array);
+  // An entry named like the master domain (the player's, or met in a
+  // merge) is no site: a walk over the sites never writes into the global
+  // settings. It stays in the registry, and so in the file.
+  names.erase(std::remove(names.begin(), names.end(), std::string(MasterDomain().mString)),
+              names.end());
+  return names;
 }
 
 SettingsMap* SettingsManager::EnsureSettingsAreLoadedForDomain(const SimpleString& domain) {
@@ -335,8 +342,10 @@ void SettingsManager::VerifyDomainsList() {
   std::string relative;
   for (uint32_t i = domains->mCount; i-- > 0;) {
     const SimpleString& site = domains->itemAt(i)->mName;
+    // No site, but the player's entry: it stays, in memory and in the file.
+    if (IsMasterDomain(site)) continue;
     // A name that cannot be a directory has no settings file on disk.
-    bool has_file = CanNameSiteFolder(site) && !IsMasterDomain(site);
+    bool has_file = CanNameSiteFolder(site);
     if (has_file) {
       relative.assign(layout::kSiteFolderPrefix)
           .append(site.mString)
@@ -354,7 +363,12 @@ void SettingsManager::VerifyDomainsList() {
         has_file = status.st_size != 0;
       }
     }
-    if (!has_file) domains->removeElementAtIndex(i);
+    if (has_file) continue;
+    // Not the user's removal: a file written by another writer meanwhile
+    // keeps the entry (the player may be about to write the site's file).
+    // Added again, the site is the user's addition, at the end.
+    mRegistryEdits.push_back(DroppedSiteEdit(site.mString));
+    domains->removeElementAtIndex(i);
   }
 }
 

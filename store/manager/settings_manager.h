@@ -60,6 +60,7 @@
 #include "store/file/settings_file_input.h"
 #include "store/file/settings_reader.h"
 #include "store/manager/panel_lock.h"
+#include "store/manager/registry_merge.h"
 
 namespace SASM {
 
@@ -109,11 +110,14 @@ class SettingsManager {
   // replaced whenever "domains" is stored.
   SDIVector* GetDomains();
   // Drops the sites without a non-empty settings file from the in-memory
-  // registry; the master file changes with its next write.
+  // registry; the master file changes with its next write, unless another
+  // writer replaced it meanwhile (then its entries stay). An entry named
+  // like the master domain stays too (it is no site; see SiteNames).
   void VerifyDomainsList();
   // Copies of the domain's keys in map order; the caller deletes the list.
   StringVector* GetNewSettingKeys(const SimpleString& domain);
-  // The names in the registry as they stand in memory, in its order.
+  // The names of the sites in the registry as it stands in memory, in its
+  // order: every entry but one named like the master domain.
   std::vector<std::string> SiteNames();
   // False for a site domain that cannot be one path component (empty,
   // holding "/", "." or ".."): such a domain never reaches the disk. True
@@ -142,8 +146,11 @@ class SettingsManager {
   bool WriteOrUpdateDefaultMasterSettings();
   // Adds the missing site defaults to `domain` and writes its file.
   bool WriteOrUpdateSettingsForDomain(const SimpleString& domain);
-  // Registers a site: its defaults and its entry in "domains". True without
-  // any change when the domain is listed already.
+  // Registers a site: its defaults (filled into its file as it is, never
+  // from an older copy in memory) and one entry in "domains", at the end.
+  // True without any change when the domain is listed once already; a
+  // domain listed more than once keeps its first entry only. False for the
+  // master domain.
   bool AddDomainWithDefaultSettings(const SimpleString& domain);
 
   // --- Removing (remove.cc) ---
@@ -165,6 +172,16 @@ class SettingsManager {
   // then every replaced map stays, which over a long session with merged
   // writes adds up.
   void ReleaseRetiredSettings();
+
+  // --- Edits of the trusted locations (write.cc) ---
+
+  // Makes `edits` (see registry_merge.h) on the trusted locations in
+  // memory and writes the master file, where they are made again on the
+  // list as the file holds it then: what another writer changed in the
+  // list meanwhile stays. False, with nothing changed, when the store holds
+  // the key as another type than a list, or when the write fails (see
+  // above for what memory keeps then).
+  bool EditTrustedPaths(const ListEdits& edits);
 
   // --- Catching up without writing (reload.cc) ---
 
@@ -234,8 +251,8 @@ class SettingsManager {
   // Puts `settings` in the cache for `domain`, keeping the map it replaces.
   void ReplaceCachedSettings(const SimpleString& domain, SettingsMap* settings);
   // Forgets a site's cached settings and file identity: added again, it
-  // starts from its defaults. ForgetSite also drops the site's latest entry
-  // from the in-memory registry (false when there is no registry);
+  // starts from its defaults. ForgetSite also drops every entry of the
+  // site from the in-memory registry (false when there is no registry);
   // ForgetAllSites forgets every cached site and empties the registry.
   // Neither writes anything.
   void ForgetCachedSite(const SimpleString& domain);
@@ -299,6 +316,13 @@ class SettingsManager {
   // The registry as last read from or written to the master file, against
   // which the player's registrations are told from the panel's removals.
   std::vector<std::string> mSyncedRegistry;
+  // The panel's edits of the registry and of the trusted locations since
+  // the master file was last read or written, made again on the file's
+  // lists by the next write of the master (see registry_merge.h). Kept
+  // until a write of the master succeeds or memory goes back to the file.
+  ListEdits mRegistryEdits;
+  ListEdits mTrustedEdits;
+  void ForgetListEdits();
   // Taken by every write, so that two panels never interleave theirs.
   PanelLock mPanelLock;
   // Above zero while loading, whose writes are not the user's changes.

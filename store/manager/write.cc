@@ -34,11 +34,14 @@ const SettingDataItem* FindItem(const SettingsMap& settings, const char* key) {
   return found != settings.end() ? &found->mValue : nullptr;
 }
 
-// The elements of a registry item; none when it is missing or no list.
-const SDIVector& SitesOf(const SettingDataItem* registry) {
-  static const SDIVector* const none = new SDIVector;
-  if (registry == nullptr || registry->mType != kSettingsDataTypeArray) return *none;
-  return *registry->mData.array;
+// Fills `merged` with the file's list `key` and `edits` made on it; false
+// when the file holds no such list.
+bool MergeList(const SettingsMap& fresh, const char* key, const ListEdits& edits, Repeats repeats,
+               SDIVector* merged) {
+  const SettingDataItem* theirs = FindItem(fresh, key);
+  if (theirs == nullptr || theirs->mType != kSettingsDataTypeArray) return false;
+  ApplyListEdits(*theirs->mData.array, edits, repeats, merged);
+  return true;
 }
 
 // The file image of `settings`, named as the player names the domain's
@@ -89,6 +92,19 @@ bool SettingsManager::WriteRegistry(RegistryRule rule) {
   return WriteDomain(MasterDomain(), {keys, 1, rule == RegistryRule::kReplace});
 }
 
+bool SettingsManager::EditTrustedPaths(const ListEdits& edits) {
+  const SimpleString& master = MasterDomain();
+  const SettingDataItem* paths = GetSetting(keys::kTrustedPaths, master);
+  if (paths == nullptr || paths->mType != kSettingsDataTypeArray) return false;
+  SDIVector edited;
+  ApplyListEdits(*paths->mData.array, edits, Repeats::kAsAdded, &edited);
+  // Recorded before the write, which makes them again on the file's list
+  // when another writer changed it.
+  mTrustedEdits.insert(mTrustedEdits.end(), edits.begin(), edits.end());
+  const SettingDataItem item(keys::kTrustedPaths, kSettingsDataTypeArray, &edited);
+  return SetSetting(&item, item.mName, master);
+}
+
 bool SettingsManager::TakeWriteFailure() {
   const bool failed = mWriteFailed;
   mWriteFailed = false;
@@ -97,7 +113,8 @@ bool SettingsManager::TakeWriteFailure() {
 
 bool SettingsManager::WriteDomain(const SimpleString& domain, ChangedKeys changed) {
   const bool written = CanNameSiteFolder(domain) && WriteDomainFile(domain, changed);
-  if (written && IsMasterDomain(domain)) mSyncedRegistry = SiteNames();
+  // The edits pending are in the file now.
+  if (written && IsMasterDomain(domain)) ForgetListEdits();
   if (!written && mLoading == 0) {
     mWriteFailed = true;
     RestoreFromDisk(domain);
@@ -204,18 +221,17 @@ SettingsMap* SettingsManager::MergeFreshSettings(const SimpleString& domain, Cha
   for (uint32_t i = 0; i < changed.count; ++i) {
     if (strcmp(changed.keys[i]->mString, keys::kDomains) == 0) registry_changed = true;
   }
-  // The player's registry is taken before the changed keys replace it
-  // below.
-  SDIVector merged;
-  bool registry_merged = false;
-  if (IsMasterDomain(domain) && registry_changed && !changed.registry_as_is) {
-    const SettingDataItem* theirs = FindItem(*fresh, keys::kDomains);
-    if (theirs != nullptr && theirs->mType == kSettingsDataTypeArray) {
-      MergeRegistry(mSyncedRegistry, SitesOf(FindItem(current, keys::kDomains)),
-                    *theirs->mData.array, &merged);
-      registry_merged = true;
-    }
-  }
+  // The file's lists, with the panel's edits made again on them, are
+  // taken before the changed keys replace them below. A list the file
+  // lacks (or holds as another type) is the one in memory.
+  SDIVector registry, trusted;
+  const bool master = IsMasterDomain(domain);
+  const bool registry_merged =
+      master && !changed.registry_as_is && (registry_changed || !mRegistryEdits.empty()) &&
+      MergeList(*fresh, keys::kDomains, mRegistryEdits, Repeats::kListedOnce, &registry);
+  const bool trusted_merged =
+      master && !mTrustedEdits.empty() &&
+      MergeList(*fresh, keys::kTrustedPaths, mTrustedEdits, Repeats::kAsAdded, &trusted);
   if (changed.keys != nullptr) {
     for (uint32_t i = 0; i < changed.count; ++i) {
       const SimpleString& key = *changed.keys[i];
@@ -233,8 +249,12 @@ SettingsMap* SettingsManager::MergeFreshSettings(const SimpleString& domain, Cha
     }
   }
   if (registry_merged) {
-    const SettingDataItem registry(keys::kDomains, kSettingsDataTypeArray, &merged);
-    fresh->insert(registry.mName, registry);
+    const SettingDataItem item(keys::kDomains, kSettingsDataTypeArray, &registry);
+    fresh->insert(item.mName, item);
+  }
+  if (trusted_merged) {
+    const SettingDataItem item(keys::kTrustedPaths, kSettingsDataTypeArray, &trusted);
+    fresh->insert(item.mName, item);
   }
   ReplaceCachedSettings(domain, fresh);
   return fresh;
@@ -247,7 +267,12 @@ void SettingsManager::RestoreFromDisk(const SimpleString& domain) {
   if (stored.settings == nullptr) return;
   ReplaceCachedSettings(domain, stored.settings);
   FileStateOf(domain).identity = stored.identity;
-  if (IsMasterDomain(domain)) mSyncedRegistry = SiteNames();
+  if (IsMasterDomain(domain)) ForgetListEdits();
+}
+
+void SettingsManager::ForgetListEdits() {
+  mRegistryEdits.clear();
+  mTrustedEdits.clear();
 }
 
 }  // namespace SASM

@@ -52,11 +52,13 @@ TEST_F(RemoveTest, DiscardingStorageKeepsTheSettings) {
   EXPECT_TRUE(manager().RemoveDomainInformation("never.test", false, true));
 }
 
-TEST_F(RemoveTest, OnlyTheLatestEntryOfADomainListedTwiceGoes) {
+// The user wants the site gone: every entry of a site listed twice goes.
+TEST_F(RemoveTest, EveryEntryOfADomainListedTwiceGoes) {
   store.Close();
   WriteFile(store.MasterFile(), FirstRunMasterFile({"a.test", "b.test", "a.test"}));
   ASSERT_TRUE(manager().RemoveDomainInformation("a.test", true, false));
-  EXPECT_EQ(DomainNames(manager()), (std::vector<std::string>{"a.test", "b.test"}));
+  EXPECT_EQ(DomainNames(manager()), (std::vector<std::string>{"b.test"}));
+  EXPECT_EQ(ReadFile(store.MasterFile()), ReloadedMasterFile({"b.test"}));
   EXPECT_TRUE(PathExists(Storage("a.test")));
 }
 

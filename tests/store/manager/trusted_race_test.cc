@@ -1,0 +1,87 @@
+// Two panels editing the trusted locations of one store at once, each in a
+// forked child: every location either adds is on disk at the end, and none
+// that either removed.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "store/manager/registry_merge.h"
+#include "store/manager/settings_manager.h"
+#include "tests/store/manager/temp_store.h"
+
+using namespace test_support;
+
+namespace {
+
+pid_t Fork(const std::function<int()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  return pid;
+}
+
+int ExitCode(pid_t pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+std::string Location(const char* who, int i) { return std::string("/") + who + std::to_string(i); }
+
+// The index of `path` in the manager's list; -1 when not listed.
+int IndexOf(SASM::SettingsManager& manager, const std::string& path) {
+  const SASM::SDIVector* paths = manager.GetSetting("trustedPaths", Master())->mData.array;
+  for (uint32_t i = 0; i < paths->mCount; ++i) {
+    if (path == paths->itemAt(i)->mName.mString) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+TEST(TrustedRaceTest, TwoPanelsLoseNoLocationAndRestoreNoRemovedOne) {
+  TempStore store;
+  store.manager();
+  store.Close();
+  constexpr int kLocations = 100;
+  // Each panel adds its locations and removes every third of them again.
+  const auto panel = [&store](const char* who) {
+    return [&store, who] {
+      TempFileManager files(store.Base(), store.AssetCache());
+      SASM::SettingsManager manager(&files);
+      for (int i = 0; i < kLocations; ++i) {
+        const SASM::SDIVector* paths = manager.GetSetting("trustedPaths", Master())->mData.array;
+        const auto entry = Boolean(Location(who, i).c_str(), true);
+        if (!manager.EditTrustedPaths({SASM::AddEntryEdit(*paths, entry)})) return 1;
+        if (i % 3 != 0) continue;
+        const int index = IndexOf(manager, Location(who, i));
+        if (index < 0) return 2;
+        paths = manager.GetSetting("trustedPaths", Master())->mData.array;
+        if (!manager.EditTrustedPaths({SASM::RemoveEntryEdit(*paths, index)})) return 3;
+      }
+      return 0;
+    };
+  };
+  const pid_t first = Fork(panel("one"));
+  const pid_t second = Fork(panel("two"));
+  EXPECT_EQ(ExitCode(first), 0);
+  EXPECT_EQ(ExitCode(second), 0);
+
+  std::vector<std::string> expected;
+  for (const char* who : {"one", "two"}) {
+    for (int i = 0; i < kLocations; ++i) {
+      if (i % 3 != 0) expected.push_back(Location(who, i));
+    }
+  }
+  const SASM::SDIVector* paths = store.manager().GetSetting("trustedPaths", Master())->mData.array;
+  std::vector<std::string> listed = SASM::NamesOf(*paths);
+  std::sort(listed.begin(), listed.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(listed, expected);
+}
+
+}  // namespace
