@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "settings/setting_base.h"
 #include "store/core/pointer_vector.h"
 #include "store/core/setting_data_item.h"
+#include "store/file/settings_writer.h"
 #include "store/manager/settings_manager.h"
 #include "tests/app/panel_test_support.h"
 #include "tests/editors/modal_answer.h"
@@ -84,6 +88,33 @@ class TrustedLocationsTest : public PanelTest {
       paths.push_back(list->itemAt(i)->mName.mString);
     }
     return paths;
+  }
+
+  // The player rewrites the master file with `paths` as its trusted
+  // locations, through a new file renamed over the old.
+  void PlayerStores(const Paths& paths) {
+    SASM::SimpleString* name = nullptr;
+    std::unique_ptr<SASM::SettingsMap> settings(
+        context_->settings_manager->GetNewSettingsDataFromFile(MasterFile().c_str(), &name));
+    delete name;
+    ASSERT_NE(settings, nullptr);
+    SASM::SDIVector list;
+    for (const std::string& path : paths) {
+      const bool trusted = true;
+      const SASM::SettingDataItem entry(path.c_str(), SASM::kSettingsDataTypeBoolean, &trusted);
+      list.addElement(&entry);
+    }
+    const SASM::SettingDataItem item("trustedPaths", SASM::kSettingsDataTypeArray, &list);
+    settings->insert(item.mName, item);
+    SMImplementation::SettingsWriter writer(*settings);
+    unsigned char* image = nullptr;
+    unsigned long length = 0;
+    writer.GetNewSettingsWithName("settings", &image, length);
+    ASSERT_NE(image, nullptr);
+    const Bytes bytes(image, image + length);
+    delete[] image;
+    test_support::WriteFile(MasterFile() + ".player", bytes);
+    ASSERT_EQ(0, rename((MasterFile() + ".player").c_str(), MasterFile().c_str()));
   }
 
   bool RemoveSensitive() {
@@ -297,6 +328,46 @@ TEST_F(TrustedLocationsTest, SortedListRemovesAndRenamesTheEntriesShown) {
   }
   gtk_tree_sortable_set_sort_column_id(list, GTK_TREE_SORTABLE_UNSORTED_SORT_COLUMN_ID,
                                        GTK_SORT_ASCENDING);
+}
+
+// The player changes the list on disk while the dialog shows the panel's:
+// the user's add, removal or rename lands on the list the file holds then.
+TEST_F(TrustedLocationsTest, EditsKeepWhatThePlayerChangedMeanwhile) {
+  const std::string folder = files_.Path("folder");
+  test_support::MakeDirs(folder);
+  const struct {
+    const char* what;
+    Paths shown;
+    Paths players;
+    std::function<void()> edit;
+    Paths left;
+  } cases[] = {
+      {"player adds, user adds",
+       {"/t1"},
+       {"/t1", "/player"},
+       [&] { Add("add_trusted_location_button", folder); },
+       {"/t1", "/player", folder}},
+      {"player adds, user removes",
+       {"/t1", "/t2"},
+       {"/t1", "/t2", "/player"},
+       [&] {
+         Select({0});
+         gtk_button_clicked(GTK_BUTTON(Widget("remove_trusted_location_button")));
+       },
+       {"/t2", "/player"}},
+      {"player removes, user renames another",
+       {"/t1", "/t2"},
+       {"/t2"},
+       [&] { Rename("1", "/new"); },
+       {"/new"}},
+  };
+  for (const auto& test_case : cases) {
+    SCOPED_TRACE(test_case.what);
+    Store(test_case.shown);
+    PlayerStores(test_case.players);
+    test_case.edit();
+    ExpectListed(test_case.left);
+  }
 }
 
 // A foreign file may hold the key as another type: there is no list to
