@@ -116,34 +116,79 @@ TEST_F(LiveViewTest, ABurstOfWritesIsOneRefresh) {
   EXPECT_EQ(FilesOfTheStore(), written);
 }
 
-TEST_F(LiveViewTest, ASitesChangeShowsWhenTheWindowIsFocusedAgain) {
-  gtk_notebook_set_current_page(GTK_NOTEBOOK(Widget("velmora_zintar_notebook")), 1);
-  PlayerRegisters({"live-site.test"});
-  ASSERT_TRUE(ShowsInTime("site_privacy_list", kPermissionDomain, {"live-site.test"}));
-  SiteFileValues allowed;
-  allowed.always = true;
-  allowed.allow = true;
-  PlayerRewrite player(paths_.SiteFile("live-site.test"), SiteFileBytes("live-site.test", allowed),
-                       std::chrono::milliseconds(0));
-  ASSERT_TRUE(player.Finished());
-  const StoreFiles written = FilesOfTheStore();
+// The sites' files are not watched: a site's change shows when the user
+// comes back to the window, opens the page or opens the per-site dialog.
+TEST_F(LiveViewTest, ASitesChangeShowsWhenThePanelIsLookedAtAgain) {
+  const struct {
+    const char* what;
+    int page;  // in view when the player writes
+    void (*look)(_GnomeVZCapplet* context);
+  } cases[] = {
+      {"the main window focused again", 1,
+       [](_GnomeVZCapplet* context) {
+         GtkWidget* window = context->main_dialog;
+         GdkEvent* focus = gdk_event_new(GDK_FOCUS_CHANGE);
+         focus->focus_change.window = GDK_WINDOW(g_object_ref(window->window));
+         focus->focus_change.in = TRUE;
+         gtk_widget_send_focus_change(window, focus);
+         gdk_event_free(focus);
+       }},
+      {"the page switched to", 0,
+       [](_GnomeVZCapplet* context) {
+         gtk_notebook_set_current_page(
+             GTK_NOTEBOOK(get_widget(context->builder, "velmora_zintar_notebook")), 1);
+       }},
+      {"the per-site dialog opened", 1,
+       [](_GnomeVZCapplet* context) {
+         gtk_button_clicked(GTK_BUTTON(get_widget(context->builder, "site_privacy_button")));
+       }},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    ClearSites();
+    const std::string site = std::string("look-") + std::to_string(&test - cases) + ".test";
+    gtk_notebook_set_current_page(GTK_NOTEBOOK(Widget("velmora_zintar_notebook")), test.page);
+    PlayerRegisters({site});
+    ASSERT_TRUE(ShowsInTime(test.page == 0 ? "site_storage_list" : "site_privacy_list", kSiteDomain,
+                            {site}));
+    SiteFileValues allowed;
+    allowed.always = true;
+    allowed.allow = true;
+    PlayerRewrite player(paths_.SiteFile(site), SiteFileBytes(site, allowed),
+                         std::chrono::milliseconds(0));
+    ASSERT_TRUE(player.Finished());
+    const StoreFiles written = FilesOfTheStore();
+
+    test.look(context_);
+    RunPendingEvents();
+    EXPECT_EQ(NumberColumn("site_privacy_list", kPermissionState),
+              std::vector<long long>{PermissionSetting::kSettingsPermissionAllow});
+    EXPECT_EQ(FilesOfTheStore(), written);
+    gtk_widget_hide(Widget("cam_and_mic_by_site_dialog"));
+  }
+}
+
+// While a modal window holds the input (a confirmation, a combo cell's
+// choices, which act on the selected rows) the lists under it stay as
+// they are; the player's change shows once it is closed.
+TEST_F(LiveViewTest, NoRefreshUnderAModalWindow) {
+  GtkWidget* modal = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_grab_add(modal);
+  const std::vector<std::string> shown = TextColumn("site_storage_list", kStorageDomain);
+  PlayerRegisters({"under-modal.test"});
   const unsigned refreshes = Refreshes();
-  // The sites' files are not watched: the list shows the old state until
-  // the user comes back to the window.
-  RunPendingEvents();
-  EXPECT_EQ(NumberColumn("site_privacy_list", kPermissionState),
-            std::vector<long long>{PermissionSetting::kSettingsPermissionAsk});
+  EXPECT_FALSE(WaitUntil(
+      [&] {
+        RunPendingEvents();
+        return Refreshes() != refreshes;
+      },
+      std::chrono::milliseconds(1500)));
+  EXPECT_EQ(TextColumn("site_storage_list", kStorageDomain), shown);
 
-  GdkEvent* focus = gdk_event_new(GDK_FOCUS_CHANGE);
-  focus->focus_change.window = GDK_WINDOW(g_object_ref(context_->main_dialog->window));
-  focus->focus_change.in = TRUE;
-  gtk_widget_send_focus_change(context_->main_dialog, focus);
-  gdk_event_free(focus);
-
-  EXPECT_EQ(NumberColumn("site_privacy_list", kPermissionState),
-            std::vector<long long>{PermissionSetting::kSettingsPermissionAllow});
+  gtk_grab_remove(modal);
+  gtk_widget_destroy(modal);
+  EXPECT_TRUE(ShowsInTime("site_storage_list", kStorageDomain, {"under-modal.test"}));
   EXPECT_EQ(Refreshes(), refreshes + 1);
-  EXPECT_EQ(FilesOfTheStore(), written);
 }
 
 }  // namespace
