@@ -57,6 +57,8 @@ void Refresh(LiveView* view) {
     }
   }
   ++view->refreshes;
+  // Shown, and nothing holds a pointer into the maps the reload replaced.
+  context->settings_manager->ReleaseRetiredSettings();
 }
 
 // Reads again what changed on disk; true when anything did.
@@ -68,14 +70,22 @@ bool CatchUp(LiveView* view) {
   return master || sites;
 }
 
-void CatchUpAndRefresh(LiveView* view) {
-  if (CatchUp(view)) Refresh(view);
-}
-
-// While a modal dialog runs (a confirmation whose answer acts on the
-// selected rows, say), the lists under it are left as they are.
+// While a modal window holds the input (a confirmation, a combo cell's
+// choices, which act on the selected rows) the lists under it are left as
+// they are, and the store's maps too: the handler that runs the window
+// may hold pointers into them.
 bool Busy(const LiveView* view) {
   return view->context->refreshing || gtk_grab_get_current() != nullptr;
+}
+
+void ScheduleCatchUp(LiveView* view);
+
+void CatchUpAndRefresh(LiveView* view) {
+  if (Busy(view)) {
+    ScheduleCatchUp(view);
+  } else if (CatchUp(view)) {
+    Refresh(view);
+  }
 }
 
 gboolean OnQuiet(gpointer data) {
@@ -127,7 +137,8 @@ void OnDialogShown(GtkWidget* /*dialog*/, gpointer data) {
 // Runs before the notebook's own handler, which then refreshes the new
 // page from what was just read.
 void OnSwitchPage(GtkNotebook* /*notebook*/, gpointer /*page*/, guint /*number*/, gpointer data) {
-  CatchUp(static_cast<LiveView*>(data));
+  auto* view = static_cast<LiveView*>(data);
+  if (!Busy(view)) CatchUp(view);
 }
 
 void OnMainDialogDestroyed(GtkWidget* dialog, gpointer data) {

@@ -38,7 +38,8 @@ bool SettingsManager::ReloadDomainFile(const SimpleString& domain, const FileIde
   }
   ReplaceCachedSettings(domain, fresh.settings);
   state.identity = fresh.identity;
-  if (IsMasterDomain(domain)) mSyncedRegistry = SiteNames();
+  // Memory is the file again: no edit of the lists is left to make on it.
+  if (IsMasterDomain(domain)) ForgetListEdits();
   return true;
 }
 
