@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace SASM {
 
@@ -16,6 +17,35 @@ bool GiveToFolderOwner(int fd, int folder) {
   // Only root may give a file away; a user's own files are already theirs.
   if (geteuid() != 0) return true;
   return fchown(fd, folder_status.st_uid, folder_status.st_gid) == 0;
+}
+
+std::string DeepestExistingFolder(const char* path) {
+  std::string folder = path;
+  struct stat status;
+  while (!folder.empty() && stat(folder.c_str(), &status) != 0) {
+    const size_t slash = folder.rfind('/');
+    folder.resize(slash == std::string::npos ? 0 : slash);
+  }
+  return folder.empty() ? "/" : folder;
+}
+
+void GiveNewFoldersToOwner(const char* existing, const char* path) {
+  if (geteuid() != 0) return;
+  const std::string top = existing;
+  const std::string below = path;
+  if (below.compare(0, top.size(), top) != 0) return;
+  Descriptor parent = OpenFolder(existing, LastLink::kFollow);
+  size_t start = top.size();
+  while (parent.valid() && start < below.size()) {
+    while (start < below.size() && below[start] == '/') ++start;
+    const size_t end = below.find('/', start);
+    const std::string name = below.substr(start, end == std::string::npos ? end : end - start);
+    if (name.empty()) break;
+    Descriptor child = OpenFolderAt(parent.get(), name.c_str(), FolderUse::kList);
+    if (child.valid()) GiveToFolderOwner(child.get(), parent.get());
+    parent = std::move(child);
+    start = end == std::string::npos ? below.size() : end;
+  }
 }
 
 Descriptor OpenOrMakeFileIn(const char* folder_path, const char* name) {

@@ -2,6 +2,8 @@
 #ifndef ZINTAR_PLATFORM_NEW_FILES_H_
 #define ZINTAR_PLATFORM_NEW_FILES_H_
 
+#include <string>
+
 #include "platform/link_safety.h"
 
 namespace SASM {
@@ -13,6 +15,14 @@ namespace SASM {
 // user out of that site. For anyone else it is a no-op. False when the
 // change was needed and failed.
 bool GiveToFolderOwner(int fd, int folder);
+
+// The deepest folder of `path` (itself or one above it) that exists now.
+std::string DeepestExistingFolder(const char* path);
+
+// Gives every folder below `existing` down to `path`, all just made, the
+// owner and group of `existing`, as GiveToFolderOwner does; none is
+// followed if it is a link.
+void GiveNewFoldersToOwner(const char* existing, const char* path);
 
 // Opens the regular file `name` in the folder `folder_path` for reading and
 // writing, making it empty with mode 0600 when missing (owned as the

@@ -33,9 +33,9 @@ bool SettingBase::getBoolValue(SASM::SimpleString const& key) {
   return first_byte != 0;
 }
 
-void SettingBase::setDoubleValue(double value) {
+bool SettingBase::setDoubleValue(double value) {
   const SASM::SettingDataItem item(mName, SASM::kSettingsDataTypeNumber, &value);
-  mSettingsManager->SetSetting(&item, mName, mDomain);
+  return mSettingsManager->SetSetting(&item, mName, mDomain);
 }
 
 double SettingBase::getDoubleValue() const {

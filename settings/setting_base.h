@@ -25,7 +25,8 @@ class SettingBase {
   // False when the store has no such setting.
   bool getBoolValue(SASM::SimpleString const& key);
 
-  void setDoubleValue(double value);
+  // True when the change is on disk.
+  bool setDoubleValue(double value);
   // -1.0 when the store has no such setting.
   double getDoubleValue() const;
 

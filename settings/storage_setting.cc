@@ -66,8 +66,10 @@ bool StorageSetting::commit() {
   double limit = kAskLimit;
   if (state == PermissionSetting::kSettingsPermissionAllow) limit = kAllowLimit;
   if (state == PermissionSetting::kSettingsPermissionBlock) limit = kBlockLimit;
-  setDoubleValue(limit);
+  const bool saved = setDoubleValue(limit);
 
+  // A failed save is the store's record (TakeWriteFailure); the result
+  // tells only of data that should have gone and did not.
   bool result = true;
   if (mIsMasterDomain) {
     for (const std::string& site : mSettingsManager->SiteNames()) {
@@ -76,7 +78,9 @@ bool StorageSetting::commit() {
       StorageSetting site_limit(SASM::keys::kLimit, site.c_str());
       if (!site_limit.setPermissionState(state).commit()) result = false;
     }
-  } else if (state == PermissionSetting::kSettingsPermissionBlock) {
+  } else if (state == PermissionSetting::kSettingsPermissionBlock && saved) {
+    // Only once the block is stored: a site whose limit could not be saved
+    // keeps its data, which it may go on using.
     result = mSettingsManager->RemoveDomainInformation(mDomain, false, true);
   }
   mPermissionState = PermissionSetting::kSettingsPermissionUnknown;

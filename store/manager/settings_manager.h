@@ -164,6 +164,11 @@ class SettingsManager {
   // True when a write of settings failed since the last call (writes made
   // while loading do not count); clears the record.
   bool TakeWriteFailure();
+  // True when, since the last call, a change was not made because its site
+  // was removed meanwhile by another writer (its settings folder gone);
+  // clears the record. Such a write also returns false, but is no failure:
+  // the site is forgotten and the registry read again.
+  bool TakeSiteGone();
 
   // Frees the maps that reloads and merged writes took out of the cache.
   // A pointer handed out before (GetSetting, GetDomains, a setting's
@@ -285,8 +290,16 @@ class SettingsManager {
   // Removes the master folder's leftover new files of killed runs, at
   // start, unless another panel is writing.
   void SweepMasterFolder();
-  bool WriteDomainFile(const SimpleString& domain, ChangedKeys changed);
-  Descriptor OpenSettingsFolder(const SimpleString& domain);
+  enum class WriteOutcome { kWritten, kFailed, kSiteGone };
+  WriteOutcome WriteDomainFile(const SimpleString& domain, ChangedKeys changed);
+  // True for a site that another writer removed since the panel listed it
+  // (its folder gone, and no longer in the registry on disk, which is read
+  // again for it).
+  bool WasRemovedMeanwhile(const SimpleString& domain);
+  // Opens the domain's settings folder, making it (and telling `*created`)
+  // when missing and `may_create`.
+  Descriptor OpenSettingsFolder(const SimpleString& domain, bool may_create, bool* created);
+
   bool CatchUpWithDisk(const SimpleString& domain, int folder, ChangedKeys changed,
                        SettingsMap** settings);
   // Folds the fresh contents of the domain's file into memory: the
@@ -309,6 +322,10 @@ class SettingsManager {
     FileIdentity identity;
     bool swept = false;
   };
+  // Catches up with the disk and replaces the file in the open `folder`,
+  // merging again (bounded) whenever another writer replaced it meanwhile.
+  bool ReplaceWithMerges(const SimpleString& domain, int folder, ChangedKeys changed,
+                         SettingsMap* settings, FileState* file_state);
   GrowingHashMap<FileState> mFileStates;
   // The domain's entry in mFileStates, made when there is none yet. The
   // reference stays valid while the manager lives.
@@ -328,6 +345,7 @@ class SettingsManager {
   // Above zero while loading, whose writes are not the user's changes.
   int mLoading = 0;
   bool mWriteFailed = false;
+  bool mSiteGone = false;
 
   // Maps dropped from the cache by a reload or a merged write. Pointers
   // handed out before may still point into them, so they are released only

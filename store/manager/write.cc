@@ -4,6 +4,7 @@
 // after a failure go back to what the disk holds).
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +14,7 @@
 
 #include "platform/file_manager.h"
 #include "platform/link_safety.h"
+#include "platform/new_files.h"
 #include "store/file/settings_writer.h"
 #include "store/manager/panel_lock.h"
 #include "store/manager/registry_merge.h"
@@ -111,37 +113,84 @@ bool SettingsManager::TakeWriteFailure() {
   return failed;
 }
 
+bool SettingsManager::TakeSiteGone() {
+  const bool gone = mSiteGone;
+  mSiteGone = false;
+  return gone;
+}
+
 bool SettingsManager::WriteDomain(const SimpleString& domain, ChangedKeys changed) {
-  const bool written = CanNameSiteFolder(domain) && WriteDomainFile(domain, changed);
+  const WriteOutcome outcome =
+      CanNameSiteFolder(domain) ? WriteDomainFile(domain, changed) : WriteOutcome::kFailed;
+  const bool written = outcome == WriteOutcome::kWritten;
   // The edits pending are in the file now.
   if (written && IsMasterDomain(domain)) ForgetListEdits();
-  if (!written && mLoading == 0) {
+  if (outcome == WriteOutcome::kSiteGone) {
+    // Removed by another writer: memory follows, the site is not made
+    // again from what it held, and the registry is read as it now is.
+    mSiteGone = mLoading == 0;
+    ForgetCachedSite(domain);
+    ReloadMasterIfChanged();
+  } else if (!written && mLoading == 0) {
     mWriteFailed = true;
     RestoreFromDisk(domain);
   }
   return written;
 }
 
-bool SettingsManager::WriteDomainFile(const SimpleString& domain, ChangedKeys changed) {
+SettingsManager::WriteOutcome SettingsManager::WriteDomainFile(const SimpleString& domain,
+                                                               ChangedKeys changed) {
   // Loaded once, before anything is opened: no step below loads, so no
   // write starts inside this one.
   SettingsMap* settings = EnsureSettingsAreLoadedForDomain(domain);
-  const Descriptor folder = OpenSettingsFolder(domain);
-  if (!folder.valid()) return false;
+  FileState& state = FileStateOf(domain);
+  bool created = false;
+  Descriptor folder = OpenSettingsFolder(domain, false, &created);
+  if (!folder.valid() && errno == ENOENT) {
+    if (WasRemovedMeanwhile(domain)) return WriteOutcome::kSiteGone;
+    folder = OpenSettingsFolder(domain, true, &created);
+  }
+  if (!folder.valid()) return WriteOutcome::kFailed;
+  const bool replaced = ReplaceWithMerges(domain, folder.get(), changed, settings, &state);
+  // A folder made for this write goes again when the write failed (a full
+  // disk, say), so that no empty site folder is left behind.
+  if (!replaced && created) rmdir(SettingsDirectory(domain).mString);
+  return replaced ? WriteOutcome::kWritten : WriteOutcome::kFailed;
+}
+
+bool SettingsManager::WasRemovedMeanwhile(const SimpleString& domain) {
+  // Listed in memory, its file seen in this run, and now neither folder
+  // nor entry in the registry on disk: another writer removed the site.
+  // A folder deleted by hand while the site stays registered is made
+  // again, as is the folder of a site being added.
+  if (IsMasterDomain(domain) || !FileStateOf(domain).identity.present) return false;
+  const auto listed = [this, &domain] {
+    for (const std::string& site : SiteNames()) {
+      if (site == domain.mString) return true;
+    }
+    return false;
+  };
+  if (!listed()) return false;
+  ReloadMasterIfChanged();
+  return !listed();
+}
+
+bool SettingsManager::ReplaceWithMerges(const SimpleString& domain, int folder, ChangedKeys changed,
+                                        SettingsMap* settings, FileState* file_state) {
   // Two panels never interleave their read-merge-write. The player takes
   // no lock: the replacement checks again, at the rename itself, that the
   // file is the one merged with, and when it is not, the write merges
   // with the newer one and tries again.
   const PanelLockScope lock(&mPanelLock, SystemDirectory().mString);
-  FileState& state = FileStateOf(domain);
+  FileState& state = *file_state;
   for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
-    if (!CatchUpWithDisk(domain, folder.get(), changed, &settings)) return false;
+    if (!CatchUpWithDisk(domain, folder, changed, &settings)) return false;
     unsigned long length = 0;
     const std::unique_ptr<unsigned char[]> image =
         SettingsImage(domain, IsMasterDomain(domain), *settings, &length);
     if (image == nullptr) return false;
-    const Replacement result = ReplaceSettingsFile(
-        folder.get(), image.get(), length, &state.identity, !state.swept, mPanelLock.Held());
+    const Replacement result = ReplaceSettingsFile(folder, image.get(), length, &state.identity,
+                                                   !state.swept, mPanelLock.Held());
     state.swept = true;
     if (result != Replacement::kChanged) return result == Replacement::kReplaced;
   }
@@ -164,14 +213,19 @@ void SettingsManager::SweepMasterFolder() {
   mPanelLock.Release();
 }
 
-Descriptor SettingsManager::OpenSettingsFolder(const SimpleString& domain) {
+Descriptor SettingsManager::OpenSettingsFolder(const SimpleString& domain, bool may_create,
+                                               bool* created) {
   const SimpleString directory = SettingsDirectory(domain);
   // A site's settings folder that is a link is not written through.
   const LastLink last_link = IsMasterDomain(domain) ? LastLink::kFollow : LastLink::kRefuse;
   Descriptor folder = OpenFolder(directory.mString, last_link);
-  if (!folder.valid() && errno == ENOENT) {
+  if (!folder.valid() && errno == ENOENT && may_create) {
+    const std::string existing = DeepestExistingFolder(directory.mString);
     mFileManager->CreateDirectoryAtPath(directory, ".");
     folder = OpenFolder(directory.mString, last_link);
+    *created = folder.valid();
+    // Made by root on a user's store: the user's, as the folder above.
+    if (*created) GiveNewFoldersToOwner(existing.c_str(), directory.mString);
   }
   if (!folder.valid() && (errno == ELOOP || errno == ENOTDIR)) {
     fprintf(stderr, "SMSettingsManager: Not a folder, settings not written: %s\n",

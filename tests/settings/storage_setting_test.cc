@@ -13,6 +13,7 @@
 #include "store/manager/setting_keys.h"
 #include "store/manager/settings_manager.h"
 #include "tests/settings/store_home.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 using SASM::SimpleString;
@@ -191,4 +192,17 @@ TEST(StorageSettingTest, UsedSpaceInEnglish) {
   char tiny[3];
   nothing.formatSpaceUsed(tiny, sizeof tiny);
   EXPECT_STREQ(tiny, "no");
+}
+
+TEST(StorageSettingTest, BlockingKeepsTheDataWhenTheBlockCouldNotBeSaved) {
+  RegisterSitesWithStorage({"full-disk.test"});
+  // A full disk: no file may grow.
+  const test_support::ChildOutcome outcome = test_support::RunUnderFileSizeLimit(0, [] {
+    StorageSetting limit(SASM::keys::kLimit, "full-disk.test");
+    limit.setPermissionState(PermissionSetting::kSettingsPermissionBlock).commit();
+    return 0;
+  });
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_TRUE(test_support::PathExists(LocalStorage("full-disk.test") + "/sub/data.sol"))
+      << "the site's data went although its block was not saved";
 }

@@ -79,7 +79,9 @@ TEST_F(RemoveTest, RemovingEverythingKeepsTheGlobalSettings) {
   MasterFileValues kept;
   kept.default_always = true;
   EXPECT_EQ(ReadFile(store.MasterFile()), MasterFileBytes(kept));
-  EXPECT_EQ(DirectoryEntries(store.SystemDirectory()), std::vector<std::string>{"settings.sol"});
+  // The panels' lock file stays: another panel may be holding it.
+  EXPECT_EQ(DirectoryEntries(store.SystemDirectory()),
+            (std::vector<std::string>{kPanelLockFileName, "settings.sol"}));
   EXPECT_TRUE(PathExists(store.SharedObjects()));
   EXPECT_TRUE(DirectoryEntries(store.SharedObjects()).empty());
   EXPECT_TRUE(DomainNames(manager()).empty());

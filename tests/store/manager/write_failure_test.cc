@@ -31,7 +31,8 @@ TEST(WriteFailureTest, DeleteAllKeepsTheMasterWhenItsRewriteFails) {
   EXPECT_EQ(outcome.exit_code, 0) << "a failed rewrite reported success";
   // The site went, the global settings stayed.
   EXPECT_EQ(ReadFile(store.MasterFile()), master);
-  EXPECT_EQ(DirectoryEntries(store.SystemDirectory()), std::vector<std::string>{"settings.sol"});
+  EXPECT_EQ(DirectoryEntries(store.SystemDirectory()),
+            (std::vector<std::string>{kPanelLockFileName, "settings.sol"}));
 }
 
 TEST(WriteFailureTest, AFailedWriteLeavesMemoryAsTheStoreHoldsIt) {
