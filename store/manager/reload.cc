@@ -38,9 +38,23 @@ bool SettingsManager::ReloadDomainFile(const SimpleString& domain, const FileIde
   }
   ReplaceCachedSettings(domain, fresh.settings);
   state.identity = fresh.identity;
-  // Memory is the file again: no edit of the lists is left to make on it.
-  if (IsMasterDomain(domain)) ForgetListEdits();
+  if (IsMasterDomain(domain)) {
+    // Memory is the file again: no edit of the lists is left to make on it.
+    ForgetListEdits();
+    // Loaded on first use, a site without a file would get one written.
+    LoadListedSitesWithoutWriting();
+  }
   return true;
+}
+
+void SettingsManager::LoadListedSitesWithoutWriting() {
+  for (const std::string& name : SiteNames()) {
+    const SimpleString site(name.c_str());
+    if (!CanNameSiteFolder(site) || mDomainSettings.find(site) != mDomainSettings.end()) continue;
+    LoadedFile file = ReadSettingsFile(SettingsFilePath(site), false);
+    mDomainSettings.insert(site, file.settings != nullptr ? file.settings : new SettingsMap);
+    FileStateOf(site).identity = file.settings != nullptr ? file.identity : FileIdentity();
+  }
 }
 
 bool SettingsManager::ReloadMasterIfChanged() {

@@ -191,10 +191,10 @@ class SettingsManager {
   // --- Catching up without writing (reload.cc) ---
 
   // When the master file on disk is no longer the one last read or
-  // written, reads it and makes it the cached master settings and the
-  // synced registry; true then. Never writes: a missing or damaged file,
-  // or one without a registry, changes nothing in memory (the next write
-  // deals with it).
+  // written, reads it and makes it the cached master settings, and loads
+  // the sites it newly lists; true then. Never writes: a missing or
+  // damaged file, or one without a registry, changes nothing in memory
+  // (the next write deals with it).
   bool ReloadMasterIfChanged();
   // The same for each of the listed sites that is cached; a site whose
   // settings folder is a link is never read through. Returns the sites
@@ -314,6 +314,11 @@ class SettingsManager {
   // The reload of one domain's file found as `on_disk` (reload.cc): read
   // and cached when it is there and not the file last read or written.
   bool ReloadDomainFile(const SimpleString& domain, const FileIdentity& on_disk);
+  // Loads the sites the registry lists that are not loaded yet, as they
+  // are on disk, writing nothing: a site without a readable file gets an
+  // empty map and no identity, so that its file, once there, shows as
+  // changed (and a damaged one is left to the next write).
+  void LoadListedSitesWithoutWriting();
 
   // Per domain's settings file, keyed by the domain: its identity when last
   // read or written, and whether its folder was swept of leftover new files

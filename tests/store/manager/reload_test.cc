@@ -104,6 +104,27 @@ TEST_F(ReloadTest, AChangedSiteIsReadAgain) {
   EXPECT_TRUE(Snapshot(store_) == before);
 }
 
+// The player lists a site before it writes the site's file: reading the
+// new site writes no file for it, and the file shows once it is there.
+TEST_F(ReloadTest, ASiteListedBeforeItsFileIsReadWithoutWriting) {
+  MasterFileValues values;
+  values.domains = {"a.test", "b.test", "late.test"};
+  PlayerWrites(store_.MasterFile(), MasterFileBytes(values));
+  const auto before = Snapshot(store_);
+
+  EXPECT_TRUE(manager().ReloadMasterIfChanged());
+  EXPECT_FALSE(BoolSetting(manager(), "always", "late.test"));
+  EXPECT_TRUE(Snapshot(store_) == before);
+
+  SiteFileValues allowed;
+  allowed.always = true;
+  MakeDirs(store_.SiteDirectory("late.test"));
+  PlayerWrites(store_.SiteFile("late.test"), SiteFileBytes("late.test", allowed));
+  EXPECT_EQ(manager().ReloadChangedSites(DomainNames(manager())),
+            std::vector<std::string>{"late.test"});
+  EXPECT_TRUE(BoolSetting(manager(), "always", "late.test"));
+}
+
 // What the panel cannot take over changes nothing in memory and nothing on
 // disk: a missing, damaged or registry-less master, a missing or damaged
 // site file, a site folder that is now a link to a valid file elsewhere.
