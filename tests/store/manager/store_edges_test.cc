@@ -1,13 +1,16 @@
 // The store at its edges: a panel run as root on a user's store, a site
 // another writer removed meanwhile, a disk that takes nothing more.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/startup_error.h"
 #include "store/manager/settings_manager.h"
 #include "tests/store/manager/temp_store.h"
 #include "tests/support/child_process.h"
@@ -80,6 +83,51 @@ TEST(StoreEdgesTest, AddingASiteOnAFullDiskLeavesNoFolderBehind) {
       0, [&store] { return store.manager().AddDomainWithDefaultSettings("new.test") ? 1 : 0; });
   EXPECT_EQ(outcome.exit_code, 0) << "the add reported success";
   EXPECT_FALSE(PathExists(store.SiteDirectory("new.test")));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZINTAR_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZINTAR_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// The process's address space now, in bytes.
+rlim_t AddressSpaceInUse() {
+  std::ifstream statm("/proc/self/statm");
+  rlim_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+}
+
+TEST(StoreEdgesTest, AStoreTooLargeForMemoryEndsWithOneLineAndStatusOne) {
+#ifdef ZINTAR_ADDRESS_SANITIZER
+  GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
+#endif
+  TempStore store;
+  store.manager();
+  store.Close();
+  // A registry of some 60 MB: more than the 32 MB the child may still take.
+  std::vector<Bytes> sites;
+  for (int i = 0; i < 900; ++i) {
+    sites.push_back(BooleanElement(std::to_string(i) + std::string(65000, 'x'), 1));
+  }
+  WriteFile(store.MasterFile(), SettingsFile("settings", {ArrayEntry("domains", sites)}));
+  sites.clear();
+  const Bytes master = ReadFile(store.MasterFile());
+
+  const ChildOutcome outcome = RunInChild([&store] {
+    SASM::EndOnOutOfMemory();
+    const rlim_t limit = AddressSpaceInUse() + (rlim_t{32} << 20);
+    const rlimit space = {limit, limit};
+    if (setrlimit(RLIMIT_AS, &space) != 0) return 2;
+    store.manager();
+    return 0;
+  });
+  EXPECT_EQ(outcome.exit_code, 1) << outcome.error_text;
+  EXPECT_EQ(outcome.error_text, "zintar-player-properties: out of memory\n");
+  EXPECT_EQ(ReadFile(store.MasterFile()), master);
 }
 
 }  // namespace
