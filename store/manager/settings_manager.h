@@ -335,9 +335,6 @@ class SettingsManager {
   // The domain's entry in mFileStates, made when there is none yet. The
   // reference stays valid while the manager lives.
   FileState& FileStateOf(const SimpleString& domain);
-  // The registry as last read from or written to the master file, against
-  // which the player's registrations are told from the panel's removals.
-  std::vector<std::string> mSyncedRegistry;
   // The panel's edits of the registry and of the trusted locations since
   // the master file was last read or written, made again on the file's
   // lists by the next write of the master (see registry_merge.h). Kept
