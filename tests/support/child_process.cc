@@ -13,6 +13,18 @@
 
 namespace test_support {
 
+pid_t StartChild(const std::function<int()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(body());
+  return pid;
+}
+
+int WaitForChild(pid_t pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
 ChildOutcome RunInChild(const std::function<int()>& body) {
   ChildOutcome outcome{-1, ""};
   int pipe_ends[2];

@@ -29,6 +29,13 @@ ChildOutcome RunInChild(const std::function<int()>& body);
 // instead of ending the child. Exit status 2: the limit could not be set.
 ChildOutcome RunUnderFileSizeLimit(rlim_t bytes, const std::function<int()>& body);
 
+// Starts `body` in a forked child that runs alongside the caller, its
+// result the child's exit status; for races between processes.
+pid_t StartChild(const std::function<int()>& body);
+// Waits for a child of StartChild; its exit status, -1 when it did not
+// exit normally.
+int WaitForChild(pid_t pid);
+
 // The unprivileged user "nobody". Root ignores permission bits: a test
 // that needs an access to be refused makes this user own the files and
 // acts as it in a child.

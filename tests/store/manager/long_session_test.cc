@@ -9,15 +9,9 @@
 
 #include "store/manager/settings_manager.h"
 #include "tests/store/manager/temp_store.h"
+#include "tests/support/sanitizers.h"
 #include "tests/support/temp_dir.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ZINTAR_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZINTAR_ADDRESS_SANITIZER 1
-#endif
-#endif
 #ifdef ZINTAR_ADDRESS_SANITIZER
 #include <sanitizer/allocator_interface.h>
 #endif

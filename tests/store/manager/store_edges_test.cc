@@ -14,6 +14,7 @@
 #include "store/manager/settings_manager.h"
 #include "tests/store/manager/temp_store.h"
 #include "tests/support/child_process.h"
+#include "tests/support/sanitizers.h"
 #include "tests/support/temp_dir.h"
 
 using SASM::SettingsManager;
@@ -84,14 +85,6 @@ TEST(StoreEdgesTest, AddingASiteOnAFullDiskLeavesNoFolderBehind) {
   EXPECT_EQ(outcome.exit_code, 0) << "the add reported success";
   EXPECT_FALSE(PathExists(store.SiteDirectory("new.test")));
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ZINTAR_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZINTAR_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 // The process's address space now, in bytes.
 rlim_t AddressSpaceInUse() {

@@ -15,22 +15,11 @@
 #include "store/manager/registry_merge.h"
 #include "store/manager/settings_manager.h"
 #include "tests/store/manager/temp_store.h"
+#include "tests/support/child_process.h"
 
 using namespace test_support;
 
 namespace {
-
-pid_t Fork(const std::function<int()>& body) {
-  const pid_t pid = fork();
-  if (pid == 0) _exit(body());
-  return pid;
-}
-
-int ExitCode(pid_t pid) {
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
 
 std::string Location(const char* who, int i) { return std::string("/") + who + std::to_string(i); }
 
@@ -66,10 +55,10 @@ TEST(TrustedRaceTest, TwoPanelsLoseNoLocationAndRestoreNoRemovedOne) {
       return 0;
     };
   };
-  const pid_t first = Fork(panel("one"));
-  const pid_t second = Fork(panel("two"));
-  EXPECT_EQ(ExitCode(first), 0);
-  EXPECT_EQ(ExitCode(second), 0);
+  const pid_t first = StartChild(panel("one"));
+  const pid_t second = StartChild(panel("two"));
+  EXPECT_EQ(WaitForChild(first), 0);
+  EXPECT_EQ(WaitForChild(second), 0);
 
   std::vector<std::string> expected;
   for (const char* who : {"one", "two"}) {

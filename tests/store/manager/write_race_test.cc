@@ -20,6 +20,7 @@
 #include "store/file/settings_writer.h"
 #include "store/manager/settings_manager.h"
 #include "tests/store/manager/temp_store.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 using namespace test_support;
@@ -78,18 +79,6 @@ bool PlayerRegisters(const TempStore& store, const std::string& site) {
   return close(fd) == 0 && written;
 }
 
-pid_t Fork(const std::function<int()>& body) {
-  const pid_t pid = fork();
-  if (pid == 0) _exit(body());
-  return pid;
-}
-
-int ExitCode(pid_t pid) {
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-
 std::string Site(const char* who, int i) { return std::string(who) + std::to_string(i) + ".test"; }
 
 TEST(WriteRaceTest, NoRegistrationOfThePlayersIsLostToThePanelsWrites) {
@@ -98,7 +87,7 @@ TEST(WriteRaceTest, NoRegistrationOfThePlayersIsLostToThePanelsWrites) {
   store.Close();
   // As often as the player was seen to register sites at its busiest.
   constexpr int kRegistrations = 200;
-  const pid_t player = Fork([&store] {
+  const pid_t player = StartChild([&store] {
     for (int i = 0; i < kRegistrations; ++i) {
       if (!PlayerRegisters(store, Site("player", i))) return 1;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -107,7 +96,7 @@ TEST(WriteRaceTest, NoRegistrationOfThePlayersIsLostToThePanelsWrites) {
   });
   // The panel changes the master as fast as it can meanwhile: a global
   // setting, and sites of its own.
-  const pid_t panel = Fork([&store, player] {
+  const pid_t panel = StartChild([&store, player] {
     SASM::SettingsManager& manager = store.manager();
     int round = 0;
     while (kill(player, 0) == 0 && round < 5000) {
@@ -120,8 +109,8 @@ TEST(WriteRaceTest, NoRegistrationOfThePlayersIsLostToThePanelsWrites) {
     }
     return 0;
   });
-  EXPECT_EQ(ExitCode(player), 0);
-  EXPECT_EQ(ExitCode(panel), 0);
+  EXPECT_EQ(WaitForChild(player), 0);
+  EXPECT_EQ(WaitForChild(panel), 0);
 
   const std::vector<std::string> listed = RegistryOnDisk(store.MasterFile());
   const std::set<std::string> on_disk(listed.begin(), listed.end());
@@ -149,10 +138,10 @@ TEST(WriteRaceTest, TwoPanelsWritingAtOnceLoseNoSiteAndRestoreNoRemovedOne) {
       return 0;
     };
   };
-  const pid_t first = Fork(panel("one"));
-  const pid_t second = Fork(panel("two"));
-  EXPECT_EQ(ExitCode(first), 0);
-  EXPECT_EQ(ExitCode(second), 0);
+  const pid_t first = StartChild(panel("one"));
+  const pid_t second = StartChild(panel("two"));
+  EXPECT_EQ(WaitForChild(first), 0);
+  EXPECT_EQ(WaitForChild(second), 0);
 
   std::vector<std::string> expected;
   for (const char* who : {"one", "two"}) {
