@@ -1,7 +1,10 @@
 #include "tests/app/screens.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include "app/localize.h"
 #include "app/refresh.h"
@@ -46,23 +49,38 @@ void WriteSizedFile(const std::string& path, off_t size) {
 
 }  // namespace
 
+// A name one byte too long for its site's folder ("#" and the name): the
+// store cannot save the site, and the dialog says so with its longest
+// reason.
+const std::string kTooLongDomain = "www." + std::string(NAME_MAX - 8, 'a') + ".com";
+
 const Screen kScreens[] = {
-    {"storage", "velmora_zintar_dialog", 0, nullptr, 0, 0, 0},
-    {"privacy", "velmora_zintar_dialog", 1, nullptr, 0, 0, 0},
-    {"playback", "velmora_zintar_dialog", 2, nullptr, 0, 0, 0},
-    {"advanced", "velmora_zintar_dialog", 3, nullptr, 0, 0, 0},
-    {"storage_by_site", "storage_by_site_dialog", 0, nullptr, 0, 0, 0},
-    {"cam_and_mic_by_site", "cam_and_mic_by_site_dialog", 1, nullptr, 0, 0, 0},
-    {"p2p_by_site", "p2p_by_site_dialog", 2, nullptr, 0, 0, 0},
-    // The add-site dialog as each per-site dialog opens it.
-    {"new_site_storage", "new_site_dialog", 0, "storage_by_site_dialog", 21107, 21108, 0},
-    {"new_site_cam_and_mic", "new_site_dialog", 1, "cam_and_mic_by_site_dialog", 31006, 31007, 0},
-    {"new_site_p2p", "new_site_dialog", 2, "p2p_by_site_dialog", 41200, 41201, 0},
-    // After a refused text, with the longest reason.
-    {"new_site_refused", "new_site_dialog", 0, "storage_by_site_dialog", 21107, 21108, 95004},
-    {"deny_all_storage_prompt", "deny_all_storage_prompt_dialog", 0, nullptr, 0, 0, 0},
-    {"clear_site_data", "clear_site_data_dialog", 3, nullptr, 0, 0, 0},
-    {"compat_settings", "compat_settings_dialog", 3, nullptr, 0, 0, 0},
+    {"storage", "velmora_zintar_dialog", 0, nullptr, nullptr, nullptr, nullptr, false},
+    {"privacy", "velmora_zintar_dialog", 1, nullptr, nullptr, nullptr, nullptr, false},
+    {"playback", "velmora_zintar_dialog", 2, nullptr, nullptr, nullptr, nullptr, false},
+    {"advanced", "velmora_zintar_dialog", 3, nullptr, nullptr, nullptr, nullptr, false},
+    {"storage_by_site", "storage_by_site_dialog", 0, "site_storage_button", nullptr, nullptr,
+     "storage_closebutton", false},
+    {"cam_and_mic_by_site", "cam_and_mic_by_site_dialog", 1, "site_privacy_button", nullptr,
+     nullptr, "cam_mic_closebutton", false},
+    {"p2p_by_site", "p2p_by_site_dialog", 2, "site_p2p_button", nullptr, nullptr,
+     "p2p_by_site_closebutton", false},
+    // The add-site dialog as each per-site dialog's Add button opens it.
+    {"new_site_storage", "new_site_dialog", 0, "add_site_storage_setting_button",
+     "storage_by_site_dialog", nullptr, "new_site_cancel_button", false},
+    {"new_site_cam_and_mic", "new_site_dialog", 1, "add_site_privacy_setting_button",
+     "cam_and_mic_by_site_dialog", nullptr, "new_site_cancel_button", false},
+    {"new_site_p2p", "new_site_dialog", 2, "add_site_p2p_setting_button", "p2p_by_site_dialog",
+     nullptr, "new_site_cancel_button", false},
+    // After Add refused the typed name, with the longest reason.
+    {"new_site_refused", "new_site_dialog", 0, "add_site_storage_setting_button",
+     "storage_by_site_dialog", kTooLongDomain.c_str(), "new_site_cancel_button", false},
+    {"deny_all_storage_prompt", "deny_all_storage_prompt_dialog", 0, "storage_block_radiobutton",
+     nullptr, nullptr, "deny_all_storage_button1", true},
+    {"clear_site_data", "clear_site_data_dialog", 3, "clear_site_data_button", nullptr, nullptr,
+     "clear_site_data_button2", true},
+    {"compat_settings", "compat_settings_dialog", 3, "compat_settings_button", nullptr, nullptr,
+     "compat_closebutton", false},
 };
 const size_t kScreenCount = sizeof(kScreens) / sizeof(kScreens[0]);
 
@@ -89,32 +107,75 @@ void AddSampleSites(_GnomeVZCapplet* context, const std::string& home) {
     paths.addElement(&item);
   }
   context->trusted_paths->setVectorValue(&paths);
+  // As the program shows a change of the store: the page in view and any
+  // open per-site list refreshed.
+  refresh_page(context, -1);
 }
+
+namespace {
+
+void Click(_GnomeVZCapplet* context, const char* button_id) {
+  GtkWidget* button = get_widget(context->builder, button_id);
+  if (button != nullptr) gtk_button_clicked(GTK_BUTTON(button));
+}
+
+// The screen of the per-site dialog `window_id`, which knows its Close
+// button.
+const Screen* ScreenOfWindow(const char* window_id) {
+  for (size_t i = 0; i < kScreenCount; ++i) {
+    if (strcmp(kScreens[i].window_id, window_id) == 0) return &kScreens[i];
+  }
+  return nullptr;
+}
+
+// Clicks `screen`'s button, whose handler runs its window modally, and
+// answers the window with its leave button once it is up.
+void ClickIntoModal(_GnomeVZCapplet* context, const Screen& screen) {
+  struct Answer {
+    _GnomeVZCapplet* context;
+    const Screen* screen;
+    int polls;
+    bool finished;
+  } answer = {context, &screen, 0, false};
+  const guint source = g_timeout_add(
+      10,
+      [](gpointer data) -> gboolean {
+        auto* answer = static_cast<Answer*>(data);
+        GtkWidget* window = get_widget(answer->context->builder, answer->screen->window_id);
+        if (!gtk_widget_get_visible(window) && ++answer->polls < 500) return TRUE;
+        Click(answer->context, answer->screen->leave_button_id);
+        answer->finished = true;
+        return FALSE;
+      },
+      &answer);
+  Click(context, screen.button_id);
+  // A handler that did not run the window never let the poll run.
+  if (!answer.finished) g_source_remove(source);
+}
+
+}  // namespace
 
 GtkWindow* ShowScreen(_GnomeVZCapplet* context, const Screen& screen) {
   GtkWidget* window = get_widget(context->builder, screen.window_id);
+  // A click on the tab: the switch handler refreshes the page.
+  gtk_notebook_set_current_page(
+      GTK_NOTEBOOK(get_widget(context->builder, "velmora_zintar_notebook")), screen.page);
   if (window == context->main_dialog) {
-    // Switching pages refreshes the new page through the switch handler.
-    gtk_notebook_set_current_page(
-        GTK_NOTEBOOK(get_widget(context->builder, "velmora_zintar_notebook")), screen.page);
-    refresh_page(context, screen.page);
     gtk_widget_show(window);
-  } else if (screen.opened_from != nullptr) {
-    // As the per-site dialog's Add button prepares it.
-    refresh_page(context, screen.page);
-    gtk_combo_box_set_active(GTK_COMBO_BOX(get_widget(context->builder, "new_site_permission")), 1);
-    set_label_text(context, "new_site_permission_label", screen.label_string_id, nullptr, nullptr);
-    GtkWidget* reason = get_widget(context->builder, "new_site_reason_label");
-    if (screen.reason_string_id != 0) {
-      set_label_text(context, "new_site_reason_label", screen.reason_string_id, nullptr, nullptr);
-      gtk_widget_show(reason);
-    } else {
-      gtk_widget_hide(reason);
-    }
-    show_transient_dialog(context, screen.window_id, screen.opened_from, screen.title_string_id);
+  } else if (screen.modal) {
+    ClickIntoModal(context, screen);
+    // The window as its handler prepared it, up again.
+    gtk_widget_show(window);
   } else {
-    refresh_page(context, screen.page);
-    show_transient_dialog(context, screen.window_id, "velmora_zintar_dialog", 0);
+    if (screen.opened_from != nullptr) {
+      Click(context, ScreenOfWindow(screen.opened_from)->button_id);
+    }
+    Click(context, screen.button_id);
+    if (screen.typed != nullptr) {
+      // Setting the text emits the entry's "changed", as typing does.
+      gtk_entry_set_text(GTK_ENTRY(get_widget(context->builder, "new_site_entry")), screen.typed);
+      Click(context, "new_site_add_button");
+    }
   }
   RunPendingEvents();
   gdk_window_process_all_updates();
@@ -124,7 +185,12 @@ GtkWindow* ShowScreen(_GnomeVZCapplet* context, const Screen& screen) {
 
 void HideScreen(_GnomeVZCapplet* context, const Screen& screen) {
   GtkWidget* window = get_widget(context->builder, screen.window_id);
-  if (window != context->main_dialog) gtk_widget_hide(window);
+  if (window != context->main_dialog) {
+    Click(context, screen.leave_button_id);
+    if (screen.opened_from != nullptr) {
+      Click(context, ScreenOfWindow(screen.opened_from)->leave_button_id);
+    }
+  }
   RunPendingEvents();
 }
 

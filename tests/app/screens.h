@@ -13,18 +13,24 @@
 
 namespace test_support {
 
+// Each screen is reached as a user reaches it, through the program's own
+// handlers: its notebook tab clicked, then the button that opens it
+// clicked, text typed into an entry; nothing is set on a widget by hand.
 struct Screen {
   const char* name;       // also the screenshot's file name, without ".png"
-  const char* window_id;  // the dialog shown
-  int page;               // the notebook page, or the page whose lists the dialog shows
-  // The add-site dialog only: the per-site dialog that opens it, and the
-  // title and permission label that dialog gives it.
+  const char* window_id;  // the window shown
+  int page;               // the notebook tab clicked first
+  // The button that opens the window, on that page or in `opened_from`;
+  // null for a page of the main window.
+  const char* button_id;
+  // The per-site dialog whose button opens the window, or null.
   const char* opened_from;
-  int32_t title_string_id;
-  int32_t label_string_id;
-  // The add-site dialog only: the reason shown under the entry after a
-  // refused text, or 0 for none.
-  int32_t reason_string_id;
+  // Typed into the add-site dialog's entry and added, or null.
+  const char* typed;
+  // The button that leaves the window as the user would (Close, Cancel).
+  const char* leave_button_id;
+  // The button's handler runs the window as a modal dialog.
+  bool modal;
 };
 
 extern const Screen kScreens[];
@@ -40,9 +46,13 @@ std::string LocalStorageRoot(const std::string& home);
 // locations, written through the store.
 void AddSampleSites(_GnomeVZCapplet* context, const std::string& home);
 
-// Shows the screen as the program would, refreshed from the store, and
-// lets the toolkit lay it out and draw it. Returns its window.
+// Brings the screen up through the handlers, and lets the toolkit lay it
+// out and draw it. Returns its window. A modal dialog is answered with its
+// Cancel button once its handler has shown it, and shown again as the
+// handler left it, so that it stays up after this returns.
 GtkWindow* ShowScreen(_GnomeVZCapplet* context, const Screen& screen);
+// Leaves the screen through its leave button, and the per-site dialog that
+// opened it through that dialog's.
 void HideScreen(_GnomeVZCapplet* context, const Screen& screen);
 
 inline void RunPendingEvents() {
