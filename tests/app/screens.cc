@@ -49,9 +49,8 @@ void WriteSizedFile(const std::string& path, off_t size) {
 
 }  // namespace
 
-// A name one byte too long for its site's folder ("#" and the name): the
-// store cannot save the site, and the dialog says so with its longest
-// reason.
+// A name longer than a site's folder can be named ("#" and the name): Add
+// refuses it, with one of the dialog's longest reasons.
 const std::string kTooLongDomain = "www." + std::string(NAME_MAX - 8, 'a') + ".com";
 
 const Screen kScreens[] = {
@@ -72,7 +71,7 @@ const Screen kScreens[] = {
      "cam_and_mic_by_site_dialog", nullptr, "new_site_cancel_button", false},
     {"new_site_p2p", "new_site_dialog", 2, "add_site_p2p_setting_button", "p2p_by_site_dialog",
      nullptr, "new_site_cancel_button", false},
-    // After Add refused the typed name, with the longest reason.
+    // After Add refused the typed name.
     {"new_site_refused", "new_site_dialog", 0, "add_site_storage_setting_button",
      "storage_by_site_dialog", kTooLongDomain.c_str(), "new_site_cancel_button", false},
     {"deny_all_storage_prompt", "deny_all_storage_prompt_dialog", 0, "storage_block_radiobutton",
