@@ -1,10 +1,13 @@
 #include "editors/add_site_dialog.h"
 
 #include <cstring>
+#include <string>
 
+#include "app/count_text.h"
 #include "app/localize.h"
 #include "app/refresh.h"
 #include "editors/site_dialogs.h"
+#include "editors/site_name.h"
 #include "editors/store_feedback.h"
 #include "store/core/simple_string.h"
 #include "store/manager/settings_manager.h"
@@ -15,47 +18,72 @@ using State = PermissionSetting::_SettingsPermissionState;
 
 // Why a text was not taken as a site, one line under the entry.
 struct Refusal {
+  SiteNameRefusal reason;
   int32_t string_id;
   const char* fallback;
 };
-constexpr Refusal kBlank = {95000, "A domain name cannot be blank."};
-constexpr Refusal kControlCharacters = {
-    95001, "A domain name cannot contain tabs, line breaks or other control characters."};
-constexpr Refusal kSlash = {95002, "A domain name cannot contain a slash."};
-constexpr Refusal kReservedName = {95003, "This name cannot be used for a site."};
-constexpr Refusal kNotSaved = {95004,
+constexpr Refusal kRefusals[] = {
+    {SiteNameRefusal::kBlank, 95000, "A domain name cannot be blank."},
+    {SiteNameRefusal::kControlCharacter, 95001,
+     "A domain name cannot contain tabs, line breaks or other control characters."},
+    {SiteNameRefusal::kSlash, 95002, "A domain name cannot contain a slash."},
+    {SiteNameRefusal::kReserved, 95003, "This name cannot be used for a site."},
+    {SiteNameRefusal::kSpace, 97400, "A domain name cannot contain spaces."},
+    {SiteNameRefusal::kTooLong, 97401,
+     "A domain name cannot be longer than {limit} characters; a letter other than a to z "
+     "counts as two or more."},
+};
+constexpr Refusal kNotSaved = {SiteNameRefusal::kNone, 95004,
                                "The site could not be added, because its settings could not be "
                                "saved. The name may be too long."};
 
-// Null when `text` can name a site. Which names can be a site's folder is
-// the store's rule; the dialog adds its own: a name must not look blank,
-// nor hold a control character (a tab or a line break would become part
-// of a folder's name), nor be the master domain's, which the store takes
-// for the global settings.
-const Refusal* RefusalOf(const char* text) {
-  if (text == nullptr) return &kBlank;
-  bool blank = true;
-  const bool utf8 = g_utf8_validate(text, -1, nullptr);
-  // The entry gives UTF-8; other bytes are judged one by one.
-  for (const char* at = text; *at != '\0'; at = utf8 ? g_utf8_next_char(at) : at + 1) {
-    const gunichar character = utf8 ? g_utf8_get_char(at) : static_cast<unsigned char>(*at);
-    const bool control =
-        utf8 ? g_unichar_iscntrl(character) : character < 0x20 || character == 0x7f;
-    if (control) return &kControlCharacters;
-    if (utf8 ? !g_unichar_isspace(character) : !g_ascii_isspace(*at)) blank = false;
-  }
-  if (blank) return &kBlank;
-  if (!SASM::SettingsManager::CanNameSiteFolder(SASM::SimpleString(text)) ||
-      strcmp(text, SASM::SettingsManager::MasterDomain().mString) == 0) {
-    // Not empty here: the store refused a "/", or "." or "..".
-    return strchr(text, '/') != nullptr ? &kSlash : &kReservedName;
+const Refusal* RefusalOf(const std::string& name) {
+  const SiteNameRefusal reason = RefusalOfSiteName(name);
+  for (const Refusal& refusal : kRefusals) {
+    if (refusal.reason == reason) return &refusal;
   }
   return nullptr;
 }
 
+// The reason's line in the user's language, with the limit it names.
+std::string ReasonText(_GnomeVZCapplet* context, const Refusal& refusal) {
+  return replace_placeholder(localized_text(context, refusal.string_id, refusal.fallback), "limit",
+                             std::to_string(LongestSiteName()));
+}
+
+// The reason line stays in the dialog with no text, so that the dialog
+// neither moves nor grows when a reason comes or goes.
 void HideRefusal(_GnomeVZCapplet* context) {
   GtkWidget* reason = get_widget(context->builder, "new_site_reason_label");
-  if (reason != nullptr) gtk_widget_hide(reason);
+  if (reason != nullptr) gtk_label_set_text(GTK_LABEL(reason), "");
+}
+
+// Gives the reason line the room of its longest text: as wide as the
+// widest wraps, as high as the highest at that width.
+void ReserveRoomForReasons(_GnomeVZCapplet* context) {
+  GtkWidget* reason = get_widget(context->builder, "new_site_reason_label");
+  if (reason == nullptr) return;
+  GtkLabel* label = GTK_LABEL(reason);
+  gtk_widget_set_size_request(reason, -1, -1);
+  gint width = 0;
+  for (const Refusal& refusal : kRefusals) {
+    gtk_label_set_text(label, ReasonText(context, refusal).c_str());
+    GtkRequisition size;
+    gtk_widget_size_request(reason, &size);
+    width = MAX(width, size.width);
+  }
+  gtk_widget_set_size_request(reason, width, -1);
+  gint height = 0;
+  for (const Refusal& refusal : {kRefusals[0], kRefusals[1], kRefusals[2], kRefusals[3],
+                                 kRefusals[4], kRefusals[5], kNotSaved}) {
+    gtk_label_set_text(label, ReasonText(context, refusal).c_str());
+    GtkRequisition size;
+    gtk_widget_size_request(reason, &size);
+    height = MAX(height, size.height);
+  }
+  gtk_widget_set_size_request(reason, width, height);
+  gtk_label_set_text(label, "");
+  gtk_widget_show(reason);
 }
 
 void OpenNewSiteDialog(_GnomeVZCapplet* context, SiteListKind kind) {
@@ -65,6 +93,7 @@ void OpenNewSiteDialog(_GnomeVZCapplet* context, SiteListKind kind) {
   set_label_text(context, "new_site_permission_label", list->label_string_id, nullptr, nullptr);
   GtkWidget* entry = get_widget(context->builder, "new_site_entry");
   GtkWidget* dialog = get_widget(context->builder, "new_site_dialog");
+  ReserveRoomForReasons(context);
   if (entry != nullptr) {
     gtk_entry_set_text(GTK_ENTRY(entry), "");
     HideRefusal(context);
@@ -82,13 +111,31 @@ void KeepNewSiteDialogOpen(_GnomeVZCapplet* context, GtkWidget* entry, const Ref
   if (dialog == nullptr) return;
   GtkWidget* reason = get_widget(context->builder, "new_site_reason_label");
   if (reason != nullptr) {
-    gtk_label_set_text(GTK_LABEL(reason),
-                       localized_text(context, refusal.string_id, refusal.fallback));
+    gtk_label_set_text(GTK_LABEL(reason), ReasonText(context, refusal).c_str());
     gtk_widget_show(reason);
   }
   gtk_widget_show(dialog);
   gtk_widget_grab_focus(entry);
   gtk_editable_select_region(GTK_EDITABLE(entry), 0, -1);
+}
+
+// After the refresh: the site's row is the cursor's, selected, in view, and
+// the list has the focus, whether the site was new or listed before.
+void SelectSiteRow(_GnomeVZCapplet* context, const SiteList& list, const std::string& domain) {
+  GtkWidget* view = get_widget(context->builder, list.tree_view_id);
+  if (view == nullptr) return;
+  GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(view));
+  GtkTreeIter row;
+  for (gboolean more = model != nullptr && gtk_tree_model_get_iter_first(model, &row); more;
+       more = gtk_tree_model_iter_next(model, &row)) {
+    if (get_domain_field(context, model, &row).mString != domain) continue;
+    GtkTreePath* path = gtk_tree_model_get_path(model, &row);
+    gtk_tree_view_set_cursor(GTK_TREE_VIEW(view), path, nullptr, FALSE);
+    gtk_tree_view_scroll_to_cell(GTK_TREE_VIEW(view), path, nullptr, FALSE, 0.0F, 0.0F);
+    gtk_tree_path_free(path);
+    gtk_widget_grab_focus(view);
+    return;
+  }
 }
 
 }  // namespace
@@ -110,7 +157,7 @@ State get_combo_permission_enum(_GnomeVZCapplet* context, const char* combo_id) 
 }
 
 int32_t site_domain_refusal(const char* text) {
-  const Refusal* refusal = RefusalOf(text);
+  const Refusal* refusal = RefusalOf(NormalizeSiteName(text != nullptr ? text : ""));
   return refusal != nullptr ? refusal->string_id : 0;
 }
 
@@ -142,23 +189,28 @@ G_MODULE_EXPORT void on_new_site_add_button_clicked(GtkButton* /*button*/,
   const SiteList* list = find_site_list(context->new_site_target);
   GtkWidget* entry = get_widget(context->builder, "new_site_entry");
   if (list == nullptr || entry == nullptr) return;
-  // As typed: no trimming, no change of case.
-  const SASM::SimpleString domain(gtk_entry_get_text(GTK_ENTRY(entry)));
+  // The name the text stands for: a pasted address gives its host, and
+  // case and surrounding spaces do not make another site.
+  const std::string name = NormalizeSiteName(gtk_entry_get_text(GTK_ENTRY(entry)));
+  const SASM::SimpleString domain(name.c_str());
   const State state = get_combo_permission_enum(context, "new_site_permission");
   bool data_left_behind = false;
-  if (const Refusal* refusal = RefusalOf(domain.mString)) {
+  bool registered = false;
+  if (const Refusal* refusal = RefusalOf(name)) {
     KeepNewSiteDialogOpen(context, entry, *refusal);
   } else if (!context->settings_manager->AddDomainWithDefaultSettings(domain)) {
-    // Not registered (a name too long for a folder, a full disk): the
+    // Not registered (a full disk, a folder that cannot be made): the
     // dialog says so itself, in place of the general failed-save message.
     context->settings_manager->TakeWriteFailure();
     KeepNewSiteDialogOpen(context, entry, kNotSaved);
-  } else if (is_permission(state)) {
+  } else {
+    registered = true;
     // A listed domain stays as it is; only its permission of this kind
     // changes.
-    data_left_behind = !list->apply(domain, state);
+    if (is_permission(state)) data_left_behind = !list->apply(domain, state);
   }
-  finish_store_change(context, data_left_behind);
+  finish_site_change(context, data_left_behind);
+  if (registered) SelectSiteRow(context, *list, name);
 }
 
 }  // extern "C"

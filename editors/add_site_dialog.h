@@ -1,5 +1,5 @@
 // The add-site dialog, which each per-site dialog opens for its own kind:
-// a domain typed as it is to be stored, and the permission of that kind
+// the name of a site as typed or pasted, and the permission of that kind
 // the new site gets.
 #ifndef ZINTAR_EDITORS_ADD_SITE_DIALOG_H_
 #define ZINTAR_EDITORS_ADD_SITE_DIALOG_H_
@@ -21,9 +21,11 @@ PermissionSetting::_SettingsPermissionState get_combo_permission_enum(_GnomeVZCa
                                                                       const char* combo_id);
 
 // 0 for a text that can name a site, else the string id of the reason it
-// cannot: blank (empty or white space only), holding a control character
-// (a tab, a line break) or "/", or "." or "..", or the master domain's
-// name. Any other text is taken exactly as typed.
+// cannot. The text is first made the name it stands for
+// (NormalizeSiteName: trimmed, a pasted address reduced to its host, ASCII
+// letters lowered); then refused are a blank name, a control character (a
+// tab, a line break) or white space inside it, a "/", "." or "..", the
+// master domain's name in any case, and a name too long for a site folder.
 int32_t site_domain_refusal(const char* text);
 
 extern "C" {
@@ -37,11 +39,14 @@ G_MODULE_EXPORT void on_add_site_p2p_setting_button_clicked(GtkButton* button,
 
 // Add is sensitive exactly while the entry holds text.
 G_MODULE_EXPORT void on_new_site_entry_changed(GtkEditable* entry, _GnomeVZCapplet* context);
-// Registers the typed domain, exactly as typed, with the chosen permission
-// of the kind that opened the dialog. A text that cannot name a site is
-// refused, and nothing is written; a registration that fails is no
-// success either. Then the dialog stays open with the text selected and
-// the reason under it, for the user to correct it.
+// Registers the name the typed text stands for (see site_domain_refusal)
+// with the chosen permission of the kind that opened the dialog; a name
+// listed already is not added again, only its permission changes. Either
+// way its row is then selected, in view, and the list has the focus. A
+// text that cannot name a site is refused, and nothing is written; a
+// registration that fails is no success either. Then the dialog stays open
+// with the text selected and the reason under it, for the user to correct
+// it; the reason line keeps its room, so the dialog does not change size.
 G_MODULE_EXPORT void on_new_site_add_button_clicked(GtkButton* button, _GnomeVZCapplet* context);
 }
 

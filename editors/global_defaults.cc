@@ -1,9 +1,14 @@
 #include "editors/global_defaults.h"
 
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/refresh.h"
+#include "editors/settings_reset.h"
 #include "editors/store_feedback.h"
+#include "editors/undo_bar.h"
 #include "settings/permission_setting.h"
 #include "settings/setting_base.h"
 #include "settings/storage_setting.h"
@@ -14,6 +19,11 @@ namespace {
 
 using State = PermissionSetting::_SettingsPermissionState;
 
+// The pages whose choices reset the sites' own settings, where the bar that
+// undoes it shows.
+constexpr char kStoragePage[] = "storage_vbox";
+constexpr char kCameraAndMicPage[] = "privacy_vbox";
+
 // The master limit and, through the commit, every registered site's. False
 // when blocking left some site's local storage behind.
 bool CommitGlobalStorage(State state) {
@@ -21,11 +31,21 @@ bool CommitGlobalStorage(State state) {
   return global.setPermissionState(state).commit();
 }
 
+// The global limit and every site's, as they are before a change of the
+// storage policy.
+std::unique_ptr<SettingsReset> StorageBefore(_GnomeVZCapplet* context) {
+  return std::make_unique<SettingsReset>(context->settings_manager, SASM::keys::kDefaultLimit,
+                                         std::vector<const char*>{SASM::keys::kLimit});
+}
+
 void SetGlobalStorage(GtkToggleButton* button, _GnomeVZCapplet* context, State state) {
   if (context->refreshing) return;
   if (!gtk_toggle_button_get_active(button)) return;
+  hide_reset_undo_bars(context);
+  std::unique_ptr<SettingsReset> reset = StorageBefore(context);
   CommitGlobalStorage(state);
   finish_store_change(context);
+  offer_reset_undo(context, kStoragePage, std::move(reset));
 }
 
 }  // namespace
@@ -46,20 +66,34 @@ G_MODULE_EXPORT void on_storage_block_radiobutton_toggled(GtkToggleButton* butto
                                                           _GnomeVZCapplet* context) {
   if (context->refreshing) return;
   if (!gtk_toggle_button_get_active(button)) return;
+  hide_reset_undo_bars(context);
   bool removed = true;
+  std::unique_ptr<SettingsReset> reset;
+  // A warning of what cannot be undone: a screen reader announces it as an
+  // alert, as it does a message window.
+  if (GtkWidget* warning = get_widget(context->builder, "deny_all_storage_prompt_dialog")) {
+    atk_object_set_role(gtk_widget_get_accessible(warning), ATK_ROLE_ALERT);
+  }
   // Cancel takes Enter: a stray key must not block every site and delete
   // all local storage.
   set_default_and_focus(context, "deny_all_storage_prompt_dialog", "deny_all_storage_button1");
   if (run_dialog(context, "deny_all_storage_prompt_dialog")) {
+    reset = StorageBefore(context);
     removed = CommitGlobalStorage(PermissionSetting::kSettingsPermissionBlock);
   }
   // After a cancel this turns the stored policy's button back on.
   finish_store_change(context, !removed);
+  // The data is gone for good; an undo gives back only the limits.
+  if (reset != nullptr) offer_reset_undo(context, kStoragePage, std::move(reset));
 }
 
 G_MODULE_EXPORT void on_site_privacy_always_deny_rbutton_toggled(GtkToggleButton* button,
                                                                  _GnomeVZCapplet* context) {
   if (context->refreshing) return;
+  hide_reset_undo_bars(context);
+  auto reset = std::make_unique<SettingsReset>(
+      context->settings_manager, SASM::keys::kDefaultAlways,
+      std::vector<const char*>{SASM::keys::kAlways, SASM::keys::kAllow});
   const bool blocked = gtk_toggle_button_get_active(button);
   SettingBase always(SASM::keys::kDefaultAlways, SASM::SettingsManager::MasterDomain());
   always.setBoolValue(blocked, always.mName);
@@ -70,11 +104,13 @@ G_MODULE_EXPORT void on_site_privacy_always_deny_rbutton_toggled(GtkToggleButton
     PermissionSetting(SASM::keys::kAlways, SASM::keys::kAllow, site.c_str()).setState(state);
   }
   finish_store_change(context);
+  offer_reset_undo(context, kCameraAndMicPage, std::move(reset));
 }
 
 G_MODULE_EXPORT void on_site_p2p_always_deny_rbutton_toggled(GtkToggleButton* button,
                                                              _GnomeVZCapplet* context) {
   if (context->refreshing) return;
+  hide_reset_undo_bars(context);
   SettingBase* uplink = context->disallow_p2p_uplink;
   uplink->setBoolValue(gtk_toggle_button_get_active(button), uplink->mName);
   finish_store_change(context);

@@ -5,7 +5,9 @@
 // Each handler returns at once while the page refresh is setting the
 // buttons (the context's `refreshing`), writes the new choice to the master
 // domain and, for storage and camera and microphone, to every registered
-// site, then rewrites the page in view from the store.
+// site, then rewrites the page in view from the store. A choice that
+// changed any site's own value shows the bar that undoes it (undo_bar.h);
+// every choice hides the bar of the one before.
 #ifndef ZINTAR_EDITORS_GLOBAL_DEFAULTS_H_
 #define ZINTAR_EDITORS_GLOBAL_DEFAULTS_H_
 

@@ -19,7 +19,32 @@ using namespace test_support;
 
 namespace {
 
-class AddSiteDialogTest : public SiteDialogsTest {};
+std::string Repeated(const std::string& text, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += text;
+  return all;
+}
+
+class AddSiteDialogTest : public SiteDialogsTest {
+ protected:
+  // The reason as the dialog shows it, with the limit it names.
+  std::string ReasonText(int32_t reason_id) {
+    std::string text = Text(reason_id);
+    const size_t at = text.find("{limit}");
+    if (at != std::string::npos) text.replace(at, 7, "254");
+    return text;
+  }
+  // As ExpectKeptOpenWith, for any reason.
+  void ExpectRefused(const std::string& text, int32_t reason_id) {
+    EXPECT_TRUE(Visible("new_site_dialog"));
+    EXPECT_EQ(EntryText(), text);
+    EXPECT_EQ(selection_start_, 0);
+    EXPECT_EQ(selection_end_, static_cast<gint>(g_utf8_strlen(text.c_str(), -1)));
+    EXPECT_EQ(Reason(), ReasonText(reason_id));
+    EXPECT_EQ(Reason().find('{'), std::string::npos);
+    EXPECT_EQ(VisibleMessages().size(), 0u) << "the dialog itself tells why";
+  }
+};
 
 TEST_F(AddSiteDialogTest, AddSiteDialogIsSetUpForTheKindThatOpensIt) {
   struct Case {
@@ -114,48 +139,87 @@ TEST_F(AddSiteDialogTest, AddingAListedSiteChangesOnlyThatPermission) {
             SiteFileBytes("listed.example", Site().Limit(-1.0).Camera(kAllow)));
 }
 
-TEST_F(AddSiteDialogTest, DomainsAreStoredAsTyped) {
-  const std::string texts[] = {
-      " spaced  name ",
-      "UPPER.Example.COM",
-      "b\xC3\xBC"
-      "cher.example",                      // UTF-8
-      "\xE6\x97\xA5\xE6\x9C\xAC.example",  // UTF-8, three bytes a character
-      std::string(254, 'a'),               // the longest name a directory can take with "#"
-      "x\\y:*?\"<>|.example",
+// What is typed is made the name that pages of the site reach the player
+// with: trimmed, an address reduced to its host, ASCII letters lowered;
+// anything else stays as typed.
+TEST_F(AddSiteDialogTest, TypedNamesAreStoredAsTheSiteTheyName) {
+  const struct {
+    std::string typed;
+    std::string stored;
+  } cases[] = {
+      {"Example.COM", "example.com"},
+      {" \t spaced.example  \n", "spaced.example"},
+      {"\xC2\xA0nbsp.example\xE2\x80\x83", "nbsp.example"},  // no-break and em space
+      {"https://www.Example.net/", "www.example.net"},
+      {"HTTP://user:secret@Shop.example:8080/a/b?q=1#top", "shop.example"},
+      {"svn+ssh://git.example", "git.example"},
+      {"https://host.example:443", "host.example"},
+      {"ftp://[2001:DB8::1]:21/pub", "[2001:db8::1]"},
+      {"B\xC3\x9C"
+       "CHER.Example",
+       "b\xC3\x9C"
+       "cher.example"},  // Ü stays a capital
+      {"\xE6\x97\xA5\xE6\x9C\xAC.example", "\xE6\x97\xA5\xE6\x9C\xAC.example"},
+      {std::string(254, 'A'), std::string(254, 'a')},  // the longest name a folder takes with "#"
+      {"x\\y:*?\"<>|.example", "x\\y:*?\"<>|.example"},
+      {"localhost:3000", "localhost:3000"},  // no address without a scheme
   };
   std::vector<std::string> registered;
-  for (const std::string& text : texts) {
-    SCOPED_TRACE(text.substr(0, 40));
-    FillNewSite(kCameraAndMic, kBlock, text);
-    ASSERT_EQ(EntryText(), text);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed.substr(0, 40));
+    EXPECT_EQ(site_domain_refusal(c.typed.c_str()), 0);
+    FillNewSite(kCameraAndMic, kBlock, c.typed);
+    ASSERT_EQ(EntryText(), c.typed);
     ClickAdd();
-    registered.push_back(text);
+    EXPECT_FALSE(Visible("new_site_dialog"));
+    registered.push_back(c.stored);
     EXPECT_EQ(Domains(), registered);
-    EXPECT_EQ(ReadFile(SiteFile(text)), SiteFileBytes(text, Site().Camera(kBlock)));
-    EXPECT_EQ(TextColumn("site_privacy_list", kPermissionDomain).back(), text);
+    EXPECT_EQ(ReadFile(SiteFile(c.stored)), SiteFileBytes(c.stored, Site().Camera(kBlock)));
+    EXPECT_EQ(TextColumn("site_privacy_list", kPermissionDomain).back(), c.stored);
   }
   EXPECT_EQ(ReadFile(MasterFile()), MasterFileBytes(Master().Sites(registered)));
+}
 
-  // A name too long for a folder: the store fails the registration,
-  // nothing reaches the disk, and the dialog says so instead of closing.
-  const FileVersion master = VersionOf(MasterFile());
-  WriteWatch watch({SystemDirectory()});
-  for (size_t length : {300, 5000}) {
-    SCOPED_TRACE(length);
-    const std::string huge(length, 'h');
-    FillNewSite(kCameraAndMic, kBlock, huge);
-    ASSERT_EQ(EntryText(), huge);
-    testing::internal::CaptureStderr();
+// The same site typed another way is the site listed: it gets the chosen
+// permission, is not listed twice, and its row is the one selected, in
+// view, with the focus in the list.
+TEST_F(AddSiteDialogTest, ANameListedAlreadySelectsItsRow) {
+  std::vector<std::string> sites;
+  for (int i = 0; i < 60; ++i) sites.push_back("site-" + std::to_string(100 + i) + ".example");
+  for (const std::string& site : sites) AddSite(site);
+  const struct {
+    const Kind* kind;
+    std::string typed;
+    int state;
+    size_t row;
+  } cases[] = {
+      {&kStorage, "SITE-155.example", kBlock, 55},
+      {&kCameraAndMic, " site-157.EXAMPLE ", kAllow, 57},
+      {&kPeerAssisted, "https://site-102.example:8443/index.html", kBlock, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const FileVersion master = VersionOf(MasterFile());
+    FillNewSite(*c.kind, c.state, c.typed);
     ClickAdd();
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(Domains(), registered);
-    EXPECT_EQ(TextColumn("site_privacy_list", kPermissionDomain).size(), registered.size());
-    ExpectKeptOpenWith(huge, 95004);
-    gtk_widget_hide(Widget("new_site_dialog"));
+    EXPECT_FALSE(Visible("new_site_dialog"));
+    EXPECT_EQ(VersionOf(MasterFile()), master);
+    EXPECT_EQ(Domains(), sites);
+    const std::string& site = sites[c.row];
+    EXPECT_EQ(ReadFile(SiteFile(site)), SiteFileBytes(site, AfterChange(*c.kind, c.state)));
+
+    GtkTreeView* view = GTK_TREE_VIEW(Widget(c.kind->tree_view));
+    GtkTreeSelection* selection = gtk_tree_view_get_selection(view);
+    EXPECT_EQ(gtk_tree_selection_count_selected_rows(selection), 1);
+    GtkTreePath* cursor = nullptr;
+    gtk_tree_view_get_cursor(view, &cursor, nullptr);
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_EQ(gtk_tree_path_get_indices(cursor)[0], static_cast<int>(c.row));
+    EXPECT_TRUE(gtk_tree_selection_path_is_selected(selection, cursor));
+    gtk_tree_path_free(cursor);
+    EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(Widget(c.kind->dialog))), GTK_WIDGET(view));
+    gtk_widget_hide(Widget(c.kind->dialog));
   }
-  EXPECT_EQ(VersionOf(MasterFile()), master);
-  EXPECT_TRUE(watch.Events().empty()) << testing::PrintToString(watch.Events());
 }
 
 // A text that cannot name a site directory is refused before anything is
@@ -170,7 +234,7 @@ TEST_F(AddSiteDialogTest, TextsThatCannotNameASiteAreRefusedWithTheReason) {
       {"", 95000},
       {"   ", 95000},
       {"\xC2\xA0", 95000},  // a no-break space
-      {"\t", 95001},
+      {"\t", 95000},  // trimmed as white space
       {"tab\tbetween.example", 95001},
       {"line\nbreak.example", 95001},
       {"delete\x7F.example", 95001},
@@ -182,6 +246,14 @@ TEST_F(AddSiteDialogTest, TextsThatCannotNameASiteAreRefusedWithTheReason) {
       {".", 95003},
       {"..", 95003},
       {kMasterName, 95003},
+      {"___Master_Domain", 95003},
+      {" spaced  name ", 97400},
+      {"inner\xC2\xA0nbsp.example", 97400},
+      {"https://two words.example/", 97400},
+      {std::string(255, 'a'), 97401},
+      {Repeated("\xE6\x97\xA5", 85), 97401},  // 85 characters, 255 bytes
+      {"https://" + std::string(300, 'h') + "/", 97401},
+      {std::string(5000, 'h'), 97401},
   };
   for (const Kind* kind : kKinds) {
     for (const auto& c : refused) {
@@ -195,7 +267,7 @@ TEST_F(AddSiteDialogTest, TextsThatCannotNameASiteAreRefusedWithTheReason) {
       EXPECT_TRUE(watch.Events().empty()) << testing::PrintToString(watch.Events());
       EXPECT_EQ(VersionOf(MasterFile()), master);
       EXPECT_EQ(Domains(), std::vector<std::string>{"existing.example"});
-      ExpectKeptOpenWith(c.text, c.reason_id);
+      ExpectRefused(c.text, c.reason_id);
       EXPECT_EQ(site_domain_refusal(c.text.c_str()), c.reason_id);
       gtk_widget_hide(Widget("new_site_dialog"));
     }

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "app/refresh.h"
+#include "editors/undo_bar.h"
 #include "settings/permission_setting.h"
 #include "settings/setting_base.h"
 #include "store/manager/setting_keys.h"
@@ -26,6 +31,29 @@ class GlobalDefaultsTest : public EditorTest {
   void Click(const char* radio_button_id) {
     gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(Widget(radio_button_id)), TRUE);
     RunPendingEvents();
+  }
+
+  // The message of the page's undo bar; empty while it is hidden.
+  std::string BarText(const char* page_id) {
+    GtkWidget* bar = reset_undo_bar(context_, page_id);
+    if (bar == nullptr || !gtk_widget_get_visible(bar)) return "";
+    return gtk_label_get_text(GTK_LABEL(reset_undo_bar_label(bar)));
+  }
+  // What the bar says for `count` sites, in English.
+  std::string ResetText(int count) {
+    std::string text = Text(count == 1 ? 97402 : 97403);
+    text.replace(text.find("{n}"), 3, std::to_string(count));
+    return text;
+  }
+  void ClickUndo(const char* page_id) {
+    gtk_button_clicked(GTK_BUTTON(reset_undo_bar_button(reset_undo_bar(context_, page_id))));
+    RunPendingEvents();
+  }
+  // The bytes of the master file and of every site's file.
+  std::map<std::string, Bytes> Files(const std::vector<std::string>& sites) {
+    std::map<std::string, Bytes> files = {{MasterFile(), ReadFile(MasterFile())}};
+    for (const std::string& site : sites) files[SiteFile(site)] = ReadFile(SiteFile(site));
+    return files;
   }
 };
 
@@ -209,6 +237,110 @@ TEST_F(GlobalDefaultsTest, RefreshingTheButtonsWritesNothing) {
   EXPECT_TRUE(Active("site_privacy_always_deny_rbutton"));
   EXPECT_TRUE(Active("site_p2p_always_deny_rbutton"));
   EXPECT_TRUE(watch.Events().empty()) << testing::PrintToString(watch.Events());
+}
+
+// A global choice that reset sites' own values offers to undo it: the bar
+// counts the sites whose value changed, and Undo gives every file back its
+// bytes from before, the global value included.
+TEST_F(GlobalDefaultsTest, AResetOfTheSitesOwnSettingsCanBeUndone) {
+  const struct {
+    const char* name;
+    int page;
+    const char* page_id;
+    const char* radio_button_id;
+    bool confirm;
+    const char* restored_button_id;
+    int changed;
+  } cases[] = {
+      // Limits: unlimited, 5000 KB, Ask, Block, and 100 KB as Allow writes.
+      {"storage ask", kStoragePage, "storage_vbox", "storage_prompt_radiobutton", false,
+       "storage_allow_radiobutton", 4},
+      {"storage block", kStoragePage, "storage_vbox", "storage_block_radiobutton", true,
+       "storage_allow_radiobutton", 4},
+      // Camera: Allow, Block, Ask; blocking changes the four not blocked.
+      {"camera block", kCameraAndMicPage, "privacy_vbox", "site_privacy_always_deny_rbutton", false,
+       "site_privacy_always_ask_rbutton", 4},
+  };
+  const std::vector<std::string> sites = {"a.example", "b.example", "c.example", "d.example",
+                                          "e.example"};
+  const double limits[] = {-2.0, 5000.0, 0.0, -1.0, 100.0};
+  using State = PermissionSetting::_SettingsPermissionState;
+  const State cameras[] = {
+      PermissionSetting::kSettingsPermissionAllow, PermissionSetting::kSettingsPermissionBlock,
+      PermissionSetting::kSettingsPermissionAsk, PermissionSetting::kSettingsPermissionAsk,
+      PermissionSetting::kSettingsPermissionAsk};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (size_t i = 0; i < sites.size(); ++i) {
+      if (Domains().size() < sites.size()) AddSite(sites[i], true);
+      SettingBase(SASM::keys::kLimit, sites[i].c_str()).setDoubleValue(limits[i]);
+      PermissionSetting(SASM::keys::kAlways, SASM::keys::kAllow, sites[i].c_str())
+          .setState(cameras[i]);
+    }
+    ShowPage(c.page);
+    refresh_page(context_, c.page);
+    const std::map<std::string, Bytes> before = Files(sites);
+    if (c.confirm) AnswerDialog("deny_all_storage_prompt_dialog", GTK_RESPONSE_OK);
+    Click(c.radio_button_id);
+    EXPECT_NE(Files(sites), before);
+    EXPECT_EQ(BarText(c.page_id), ResetText(c.changed));
+
+    ClickUndo(c.page_id);
+    EXPECT_EQ(BarText(c.page_id), "");
+    EXPECT_EQ(Files(sites), before);
+    EXPECT_TRUE(Active(c.restored_button_id));
+    EXPECT_EQ(Domains(), sites);
+    if (c.confirm) {
+      // The limits are back; the data that went cannot come back.
+      EXPECT_FALSE(PathExists(StorageOf("a.example")));
+    }
+  }
+}
+
+// The bar counts only sites whose own value changed, and goes with the
+// next change, a switch of pages, or a per-site dialog; each choice's undo
+// reaches back to just before that choice.
+TEST_F(GlobalDefaultsTest, TheUndoBarLastsUntilTheNextChange) {
+  std::vector<std::string> sites;
+  for (int i = 0; i < 37; ++i) sites.push_back("site-" + std::to_string(i) + ".example");
+  for (const std::string& site : sites) AddSite(site);
+  PermissionSetting(SASM::keys::kAlways, SASM::keys::kAllow, "site-3.example")
+      .setState(PermissionSetting::kSettingsPermissionAllow);
+  ShowPage(kCameraAndMicPage);
+
+  Click("site_privacy_always_deny_rbutton");
+  EXPECT_EQ(BarText("privacy_vbox"), ResetText(37));
+  const std::map<std::string, Bytes> blocked = Files(sites);
+  // Ask resets every site again; the bar now tells of that change only.
+  Click("site_privacy_always_ask_rbutton");
+  EXPECT_EQ(BarText("privacy_vbox"), ResetText(37));
+  ClickUndo("privacy_vbox");
+  EXPECT_EQ(Files(sites), blocked);
+  EXPECT_TRUE(Active("site_privacy_always_deny_rbutton"));
+
+  // A site at Ask already is not counted.
+  PermissionSetting(SASM::keys::kAlways, SASM::keys::kAllow, "site-5.example")
+      .setState(PermissionSetting::kSettingsPermissionAsk);
+  Click("site_privacy_always_ask_rbutton");
+  EXPECT_EQ(BarText("privacy_vbox"), ResetText(36));
+
+  // A switch of pages takes the bar away, and so does a per-site dialog.
+  ShowPage(kStoragePage);
+  EXPECT_EQ(BarText("privacy_vbox"), "");
+  Click("storage_prompt_radiobutton");
+  EXPECT_EQ(BarText("storage_vbox"), ResetText(37));
+  gtk_button_clicked(GTK_BUTTON(Widget("site_storage_button")));
+  RunPendingEvents();
+  EXPECT_EQ(BarText("storage_vbox"), "");
+  gtk_widget_hide(Widget("storage_by_site_dialog"));
+
+  // A choice that changed no site's own value shows no bar.
+  SettingBase(SASM::keys::kDefaultLimit, SASM::SettingsManager::MasterDomain())
+      .setDoubleValue(-1.0);
+  refresh_page(context_, kStoragePage);
+  Click("storage_prompt_radiobutton");
+  EXPECT_EQ(ReadFile(MasterFile()), MasterFileBytes(Master().Limit(0.0).Sites(sites)));
+  EXPECT_EQ(BarText("storage_vbox"), "");
 }
 
 }  // namespace

@@ -1,0 +1,57 @@
+// A global choice that resets the sites' own settings, recorded so that it
+// can be undone: the global value and each site's values from before it,
+// kept in memory, and written back on request.
+#ifndef ZINTAR_EDITORS_SETTINGS_RESET_H_
+#define ZINTAR_EDITORS_SETTINGS_RESET_H_
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "store/core/setting_data_item.h"
+
+namespace SASM {
+class SettingsManager;
+}  // namespace SASM
+
+class SettingsReset {
+ public:
+  // Records, as the store holds them now, the master domain's `global_key`
+  // and every registered site's `site_keys` (one permission: the limit, or
+  // the "always" and "allow" pair).
+  SettingsReset(SASM::SettingsManager* store, const char* global_key,
+                std::vector<const char*> site_keys);
+
+  // After the change: keeps only the sites whose values the change
+  // altered, with what it wrote, and returns how many they are. A site
+  // that lacked one of the keys before is left out: its value can be
+  // changed back but the key not taken away.
+  size_t KeepChangedSites();
+  size_t ChangedSites() const { return mSites.size(); }
+
+  // Writes the recorded values back: the global value, and each kept
+  // site's, one write per site. A site whose values were changed again
+  // since (or that was removed) is left as it is now. True when every
+  // write reached the disk.
+  bool Undo();
+
+ private:
+  struct Site {
+    std::string domain;
+    std::vector<SASM::SettingDataItem> before;
+    std::vector<SASM::SettingDataItem> after;
+  };
+  // Copies of the domain's items under `keys`; false when one is missing.
+  bool Read(const std::string& domain, std::vector<SASM::SettingDataItem>* items) const;
+
+  SASM::SettingsManager* mStore;
+  std::string mGlobalKey;
+  std::vector<const char*> mSiteKeys;
+  std::vector<SASM::SettingDataItem> mGlobalBefore;  // empty when it had none
+  std::vector<Site> mSites;
+};
+
+// True when the two items hold the same type and value.
+bool SameSetting(const SASM::SettingDataItem& a, const SASM::SettingDataItem& b);
+
+#endif  // ZINTAR_EDITORS_SETTINGS_RESET_H_

@@ -1,0 +1,136 @@
+#include "editors/undo_bar.h"
+
+#include <string>
+#include <utility>
+
+#include "app/count_text.h"
+#include "app/localize.h"
+#include "editors/store_feedback.h"
+#include "strings/string_manager.h"
+
+namespace {
+
+// The pages that can show a bar.
+const char* const kPages[] = {"storage_vbox", "privacy_vbox"};
+// Opening these may change sites, after which an undo would not be the
+// user's intent any more.
+const char* const kSiteChangeButtons[] = {"site_storage_button", "clear_site_storage_button",
+                                          "site_privacy_button"};
+
+// One text per plural form, in the order of app/count_text.h.
+constexpr int32_t kResetForms[kPluralForms] = {97402, 97403, 97404};
+constexpr int32_t kUndoText = 97405;
+constexpr char kBarKey[] = "zintar-reset-undo-bar";
+constexpr char kResetKey[] = "zintar-reset";
+constexpr char kLabelKey[] = "zintar-reset-label";
+constexpr char kButtonKey[] = "zintar-reset-button";
+constexpr char kWatchingKey[] = "zintar-reset-watching";
+
+void DeleteReset(gpointer reset) { delete static_cast<SettingsReset*>(reset); }
+
+void HideBar(GtkWidget* bar) {
+  g_object_set_data(G_OBJECT(bar), kResetKey, nullptr);
+  gtk_widget_hide(bar);
+}
+
+void OnResponse(GtkInfoBar* bar, gint response, gpointer data) {
+  auto* context = static_cast<_GnomeVZCapplet*>(data);
+  if (response != GTK_RESPONSE_ACCEPT) return;
+  auto* reset = static_cast<SettingsReset*>(g_object_get_data(G_OBJECT(bar), kResetKey));
+  if (reset == nullptr) return;
+  reset->Undo();
+  HideBar(GTK_WIDGET(bar));
+  // The buttons go back to the global value; the refresh sets them
+  // without their handlers running.
+  finish_store_change(context);
+}
+
+void OnPageOrSiteChange(gpointer data) {
+  hide_reset_undo_bars(static_cast<_GnomeVZCapplet*>(data));
+}
+
+// Hides the bars when the user moves on: to another page, or to a dialog
+// that changes sites. Connected once per main window.
+void WatchForMovingOn(_GnomeVZCapplet* context) {
+  GtkWidget* notebook = get_widget(context->builder, "velmora_zintar_notebook");
+  if (notebook == nullptr || g_object_get_data(G_OBJECT(notebook), kWatchingKey) != nullptr) return;
+  g_object_set_data(G_OBJECT(notebook), kWatchingKey, GINT_TO_POINTER(1));
+  g_signal_connect_swapped(notebook, "switch-page", G_CALLBACK(OnPageOrSiteChange), context);
+  for (const char* id : kSiteChangeButtons) {
+    if (GtkWidget* button = get_widget(context->builder, id)) {
+      g_signal_connect_swapped(button, "clicked", G_CALLBACK(OnPageOrSiteChange), context);
+    }
+  }
+}
+
+// The page's bar, made the first time: an information bar above the
+// page's other widgets, a wrapping message and the Undo button.
+GtkWidget* EnsureBar(_GnomeVZCapplet* context, const char* page_id) {
+  GtkWidget* page = get_widget(context->builder, page_id);
+  if (page == nullptr || !GTK_IS_BOX(page)) return nullptr;
+  if (auto* bar = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(page), kBarKey))) return bar;
+  GtkWidget* bar = gtk_info_bar_new();
+  gtk_info_bar_set_message_type(GTK_INFO_BAR(bar), GTK_MESSAGE_INFO);
+  GtkWidget* label = gtk_label_new("");
+  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+  gtk_misc_set_alignment(GTK_MISC(label), 0.0F, 0.5F);
+  gtk_widget_show(label);
+  gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar))), label);
+  const char* undo = localized_text(context, kUndoText, "Undo");
+  const NCPStrings::AccessKey* key = context->string_manager != nullptr
+                                         ? context->string_manager->GetAccessKey(kUndoText)
+                                         : nullptr;
+  const std::string button_text = key != nullptr ? mnemonic_text(undo, *key) : std::string(undo);
+  GtkWidget* button =
+      gtk_info_bar_add_button(GTK_INFO_BAR(bar), button_text.c_str(), GTK_RESPONSE_ACCEPT);
+  g_signal_connect(bar, "response", G_CALLBACK(OnResponse), context);
+  gtk_box_pack_start(GTK_BOX(page), bar, FALSE, FALSE, 0);
+  gtk_box_reorder_child(GTK_BOX(page), bar, 0);
+  g_object_set_data(G_OBJECT(page), kBarKey, bar);
+  g_object_set_data(G_OBJECT(bar), kLabelKey, label);
+  g_object_set_data(G_OBJECT(bar), kButtonKey, button);
+  WatchForMovingOn(context);
+  return bar;
+}
+
+}  // namespace
+
+void offer_reset_undo(_GnomeVZCapplet* context, const char* page_id,
+                      std::unique_ptr<SettingsReset> reset) {
+  hide_reset_undo_bars(context);
+  const size_t count = reset->KeepChangedSites();
+  if (count == 0) return;
+  GtkWidget* bar = EnsureBar(context, page_id);
+  if (bar == nullptr) return;
+  const int32_t language = context->string_manager != nullptr
+                               ? context->string_manager->GetCurrentSystemLanguageID()
+                               : 0;
+  const int form = plural_form(language, count);
+  const char* english = form == 0 ? "The own setting of {n} site was reset."
+                                  : "The own settings of {n} sites were reset.";
+  const std::string text = replace_placeholder(localized_text(context, kResetForms[form], english),
+                                               "n", grouped_number(language, count));
+  gtk_label_set_text(GTK_LABEL(reset_undo_bar_label(bar)), text.c_str());
+  g_object_set_data_full(G_OBJECT(bar), kResetKey, reset.release(), DeleteReset);
+  gtk_widget_show(bar);
+}
+
+void hide_reset_undo_bars(_GnomeVZCapplet* context) {
+  for (const char* page_id : kPages) {
+    if (GtkWidget* bar = reset_undo_bar(context, page_id)) HideBar(bar);
+  }
+}
+
+GtkWidget* reset_undo_bar(_GnomeVZCapplet* context, const char* page_id) {
+  GtkWidget* page = get_widget(context->builder, page_id);
+  return page != nullptr ? static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(page), kBarKey))
+                         : nullptr;
+}
+
+GtkWidget* reset_undo_bar_label(GtkWidget* bar) {
+  return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(bar), kLabelKey));
+}
+
+GtkWidget* reset_undo_bar_button(GtkWidget* bar) {
+  return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(bar), kButtonKey));
+}
