@@ -234,7 +234,7 @@ TEST_F(AddSiteDialogTest, TextsThatCannotNameASiteAreRefusedWithTheReason) {
       {"", 95000},
       {"   ", 95000},
       {"\xC2\xA0", 95000},  // a no-break space
-      {"\t", 95000},  // trimmed as white space
+      {"\t", 95000},        // trimmed as white space
       {"tab\tbetween.example", 95001},
       {"line\nbreak.example", 95001},
       {"delete\x7F.example", 95001},
@@ -288,6 +288,56 @@ TEST_F(AddSiteDialogTest, TextsThatCannotNameASiteAreRefusedWithTheReason) {
   gtk_button_clicked(GTK_BUTTON(Widget(kStorage.add_button)));
   RunPendingEvents();
   EXPECT_EQ(Reason(), "");
+}
+
+// A name the store cannot register for another cause (here a file stands
+// where its folder goes) keeps the dialog open with the general reason;
+// the reason line is the entry's description for a screen reader, and
+// keeps its room: the dialog's size is the same with any reason or none.
+TEST_F(AddSiteDialogTest, TheReasonLineDescribesTheEntryAndKeepsTheDialogsSize) {
+  WriteFile(SiteDirectory("taken.example"), "not a folder");
+  FillNewSite(kStorage, kBlock, "");
+  GtkWidget* dialog = Widget("new_site_dialog");
+  GtkRequisition empty;
+  gtk_widget_size_request(dialog, &empty);
+  const struct {
+    std::string text;
+    int32_t reason_id;
+  } cases[] = {
+      {"taken.example", 95004},       {"a b", 97400},    {"/", 95002},
+      {std::string(300, 'x'), 97401}, {"tab\tx", 95001}, {"..", 95003},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason_id);
+    TypeDomain(c.text);
+    testing::internal::CaptureStderr();
+    ClickAdd();
+    testing::internal::GetCapturedStderr();
+    ExpectRefused(c.text, c.reason_id);
+    GtkRequisition shown;
+    gtk_widget_size_request(dialog, &shown);
+    EXPECT_EQ(shown.width, empty.width);
+    EXPECT_EQ(shown.height, empty.height);
+    TypeDomain(c.text + "y");
+    EXPECT_EQ(Reason(), "");
+    GtkRequisition hidden;
+    gtk_widget_size_request(dialog, &hidden);
+    EXPECT_EQ(hidden.width, empty.width);
+    EXPECT_EQ(hidden.height, empty.height);
+  }
+  EXPECT_EQ(Domains(), std::vector<std::string>{});
+
+  AtkObject* entry = gtk_widget_get_accessible(Widget("new_site_entry"));
+  AtkObject* reason = gtk_widget_get_accessible(Widget("new_site_reason_label"));
+  AtkRelationSet* relations = atk_object_ref_relation_set(entry);
+  AtkRelation* described_by =
+      atk_relation_set_get_relation_by_type(relations, ATK_RELATION_DESCRIBED_BY);
+  ASSERT_NE(described_by, nullptr);
+  GPtrArray* targets = atk_relation_get_target(described_by);
+  bool found = false;
+  for (guint i = 0; i < targets->len; ++i) found = found || g_ptr_array_index(targets, i) == reason;
+  EXPECT_TRUE(found);
+  g_object_unref(relations);
 }
 
 }  // namespace

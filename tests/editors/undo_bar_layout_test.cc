@@ -1,0 +1,183 @@
+// The undo bar of a reset, shown on its page in every language, leaves the
+// main window within a 1024 x 600 screen with all its text shown, and its
+// Undo button's access key clashes with no other control's.
+//
+// The language is fixed once per process, so each language runs the real
+// panel in a child process of this program under its own locale; the
+// child prints one "problem" line per fault and one "shown" line per bar.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "editors/undo_bar.h"
+#include "startup/startup.h"
+#include "strings/string_manager.h"
+#include "strings/string_table.h"
+#include "tests/app/layout_checks.h"
+#include "tests/app/screens.h"
+#include "tests/support/temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kChildFlag = "--one-language";
+
+// A locale for each language of the string table, in table order.
+std::vector<std::string> LanguageLocales() {
+  std::ifstream list(ZINTAR_LANGUAGES_FILE);
+  std::vector<std::string> locales;
+  std::string line;
+  while (std::getline(list, line)) {
+    std::istringstream words(line);
+    std::string tag, web, locale;
+    if (!(words >> tag) || tag[0] == '#') continue;
+    if (words >> web >> locale) locales.push_back(locale);
+  }
+  return locales;
+}
+
+bool display_opened = false;
+
+// The pages with a bar, and the radio buttons whose choice resets the
+// sample sites there: the first one that is not on already is clicked.
+const struct {
+  size_t screen;  // in test_support::kScreens
+  const char* page_id;
+  const char* choices[2];
+} kBarPages[] = {
+    {0, "storage_vbox", {"storage_prompt_radiobutton", "storage_allow_radiobutton"}},
+    {1, "privacy_vbox", {"site_privacy_always_deny_rbutton", "site_privacy_always_ask_rbutton"}},
+};
+
+int CheckOneLanguage(int language) {
+  test_support::TempDir home;
+  setenv("HOME", home.path().c_str(), 1);
+  setenv("GTK_MODULES", "gail", 1);
+  setenv("NO_AT_BRIDGE", "1", 1);
+  test_support::MakeDirs(test_support::LocalStorageRoot(home.path()));
+  char name[] = "zintar-player-properties";
+  char* arguments[] = {name, nullptr};
+  int argc = 1;
+  char** argv = arguments;
+  int status = 0;
+  _GnomeVZCapplet* context = start_panel(&argc, &argv, &status);
+  if (context == nullptr || context->main_dialog == nullptr) {
+    std::printf("problem: the panel did not start\n");
+    return 1;
+  }
+  if (context->string_manager->GetCurrentSystemLanguageID() != language) {
+    std::printf("problem: language %d not shown\n", language);
+  }
+  test_support::AddSampleSites(context, home.path());
+  for (const auto& page : kBarPages) {
+    const test_support::Screen& screen = test_support::kScreens[page.screen];
+    GtkWindow* window = test_support::ShowScreen(context, screen);
+    for (const char* choice : page.choices) {
+      GtkToggleButton* button = GTK_TOGGLE_BUTTON(get_widget(context->builder, choice));
+      if (gtk_toggle_button_get_active(button)) continue;
+      gtk_toggle_button_set_active(button, TRUE);
+      break;
+    }
+    test_support::RunPendingEvents();
+    GtkWidget* bar = reset_undo_bar(context, page.page_id);
+    if (bar == nullptr || !gtk_widget_get_visible(bar)) {
+      std::printf("problem %s: no bar shown\n", page.page_id);
+      continue;
+    }
+    // The window grows for the bar once the display has answered.
+    GtkAllocation room = {0, 0, 0, 0};
+    for (int tries = 0; tries < 200 && room.width <= 1; ++tries) {
+      test_support::RunPendingEvents();
+      gdk_window_process_all_updates();
+      gtk_widget_get_allocation(reset_undo_bar_label(bar), &room);
+      if (room.width <= 1) g_usleep(5000);
+    }
+    std::printf("shown %s\n", page.page_id);
+    for (const std::string& problem : test_support::CheckWindow(window)) {
+      std::printf("problem %s: %s\n", page.page_id, problem.c_str());
+    }
+    test_support::HideScreen(context, screen);
+  }
+  gtk_widget_destroy(context->main_dialog);
+  context->main_dialog = nullptr;
+  test_support::RunPendingEvents();
+  return 0;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs this program in `locale` for `language`; its output.
+std::string RunChild(const std::string& locale, int language, const std::string& output) {
+  std::vector<std::string> variables;
+  for (char** it = environ; *it != nullptr; ++it) {
+    if (std::strncmp(*it, "LC_ALL=", 7) != 0) variables.push_back(*it);
+  }
+  variables.push_back("LC_ALL=" + locale);
+  std::vector<char*> envp;
+  for (std::string& variable : variables) envp.push_back(&variable[0]);
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  std::string number = std::to_string(language);
+  char program[] = "/proc/self/exe";
+  char* argv[] = {program, const_cast<char*>(kChildFlag), &number[0], nullptr};
+  pid_t pid = -1;
+  const bool started = posix_spawn(&pid, program, &actions, nullptr, argv, envp.data()) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  if (!started) return "problem: not started";
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::string text = ReadText(output);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) text += "\nproblem: ended badly";
+  return text;
+}
+
+TEST(UndoBarLayout, FitsInEveryLanguage) {
+  if (!display_opened) GTEST_SKIP() << "no display: run under xvfb-run -a";
+  test_support::TempDir outputs;
+  const std::vector<std::string> locales = LanguageLocales();
+  ASSERT_EQ(locales.size(), static_cast<size_t>(NCPStrings::kNumberOfLanguages));
+  for (size_t language = 0; language < locales.size(); ++language) {
+    const std::string& locale = locales[language];
+    const std::string output = RunChild(locale, static_cast<int>(language), outputs.Path(locale));
+    std::istringstream lines(output);
+    std::string line;
+    int shown = 0;
+    while (std::getline(lines, line)) {
+      if (line.rfind("problem", 0) == 0) ADD_FAILURE() << locale << ": " << line;
+      if (line.rfind("shown ", 0) == 0) ++shown;
+    }
+    EXPECT_EQ(shown, 2) << locale << ":\n" << output;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], kChildFlag) == 0) return CheckOneLanguage(atoi(argv[2]));
+  testing::InitGoogleTest(&argc, argv);
+  setenv("LC_ALL", "C", 1);
+  display_opened = gtk_init_check(&argc, &argv);
+  return RUN_ALL_TESTS();
+}
