@@ -84,6 +84,8 @@ GtkWidget* EnsureBar(_GnomeVZCapplet* context, const char* page_id) {
   GtkWidget* button =
       gtk_info_bar_add_button(GTK_INFO_BAR(bar), button_text.c_str(), GTK_RESPONSE_ACCEPT);
   g_signal_connect(bar, "response", G_CALLBACK(OnResponse), context);
+  // A message within the window, for a screen reader to read out.
+  atk_object_set_role(gtk_widget_get_accessible(bar), ATK_ROLE_INFO_BAR);
   gtk_box_pack_start(GTK_BOX(page), bar, FALSE, FALSE, 0);
   gtk_box_reorder_child(GTK_BOX(page), bar, 0);
   g_object_set_data(G_OBJECT(page), kBarKey, bar);
@@ -111,6 +113,7 @@ void offer_reset_undo(_GnomeVZCapplet* context, const char* page_id,
   const std::string text = replace_placeholder(localized_text(context, kResetForms[form], english),
                                                "n", grouped_number(language, count));
   gtk_label_set_text(GTK_LABEL(reset_undo_bar_label(bar)), text.c_str());
+  atk_object_set_name(gtk_widget_get_accessible(bar), text.c_str());
   g_object_set_data_full(G_OBJECT(bar), kResetKey, reset.release(), DeleteReset);
   gtk_widget_show(bar);
 }

@@ -37,7 +37,12 @@ class GlobalDefaultsTest : public EditorTest {
   std::string BarText(const char* page_id) {
     GtkWidget* bar = reset_undo_bar(context_, page_id);
     if (bar == nullptr || !gtk_widget_get_visible(bar)) return "";
-    return gtk_label_get_text(GTK_LABEL(reset_undo_bar_label(bar)));
+    const std::string text = gtk_label_get_text(GTK_LABEL(reset_undo_bar_label(bar)));
+    // A screen reader reads the same message.
+    AtkObject* accessible = gtk_widget_get_accessible(bar);
+    EXPECT_EQ(atk_object_get_role(accessible), ATK_ROLE_INFO_BAR);
+    EXPECT_EQ(atk_object_get_name(accessible), text);
+    return text;
   }
   // What the bar says for `count` sites, in English.
   std::string ResetText(int count) {
