@@ -217,6 +217,14 @@ TEST_F(AddSiteDialogTest, ANameListedAlreadySelectsItsRow) {
     EXPECT_EQ(gtk_tree_path_get_indices(cursor)[0], static_cast<int>(c.row));
     EXPECT_TRUE(gtk_tree_selection_path_is_selected(selection, cursor));
     gtk_tree_path_free(cursor);
+    RunPendingEvents();
+    GtkTreePath* first = nullptr;
+    GtkTreePath* last = nullptr;
+    ASSERT_TRUE(gtk_tree_view_get_visible_range(view, &first, &last));
+    EXPECT_LE(gtk_tree_path_get_indices(first)[0], static_cast<int>(c.row));
+    EXPECT_GE(gtk_tree_path_get_indices(last)[0], static_cast<int>(c.row));
+    gtk_tree_path_free(first);
+    gtk_tree_path_free(last);
     EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(Widget(c.kind->dialog))), GTK_WIDGET(view));
     gtk_widget_hide(Widget(c.kind->dialog));
   }
