@@ -20,6 +20,31 @@ void ShowDomainAsValidText(GtkTreeViewColumn* /*column*/, GtkCellRenderer* rende
   g_free(domain);
 }
 
+// The whole name of the row under the pointer, which the cell may show
+// shortened.
+gboolean ShowWholeName(GtkWidget* widget, gint x, gint y, gboolean keyboard_tip,
+                       GtkTooltip* tooltip, gpointer /*data*/) {
+  GtkTreeView* tree_view = GTK_TREE_VIEW(widget);
+  GtkTreeModel* model = nullptr;
+  GtkTreePath* path = nullptr;
+  GtkTreeIter row;
+  if (!gtk_tree_view_get_tooltip_context(tree_view, &x, &y, keyboard_tip, &model, &path, &row)) {
+    return FALSE;
+  }
+  gchar* domain = nullptr;
+  gtk_tree_model_get(model, &row, kSiteDomain, &domain, -1);
+  const bool shown = domain != nullptr && domain[0] != '\0';
+  if (shown) {
+    gchar* text = g_utf8_make_valid(domain, -1);
+    gtk_tooltip_set_text(tooltip, text);
+    g_free(text);
+    gtk_tree_view_set_tooltip_row(tree_view, tooltip, path);
+  }
+  g_free(domain);
+  gtk_tree_path_free(path);
+  return shown ? TRUE : FALSE;
+}
+
 }  // namespace
 
 void install_domain_cell_display(_GnomeVZCapplet* context) {
@@ -36,6 +61,17 @@ void install_domain_cell_display(_GnomeVZCapplet* context) {
       gtk_tree_view_column_clear_attributes(column, renderer);
       gtk_tree_view_column_set_cell_data_func(column, renderer, ShowDomainAsValidText, nullptr,
                                               nullptr);
+      // A long name is shortened in its middle, where names differ least,
+      // rather than widening the list past its window: the site column
+      // then never scrolls out of view. The tooltip and the accessible
+      // name (the renderer's text) keep the whole name.
+      g_object_set(renderer, "ellipsize", PANGO_ELLIPSIZE_MIDDLE, nullptr);
+      gtk_tree_view_column_set_expand(column, TRUE);
+      GtkWidget* tree_view = gtk_tree_view_column_get_tree_view(column);
+      if (tree_view != nullptr) {
+        gtk_widget_set_has_tooltip(tree_view, TRUE);
+        g_signal_connect(tree_view, "query-tooltip", G_CALLBACK(ShowWholeName), nullptr);
+      }
     }
     g_list_free(renderers);
   }

@@ -8,7 +8,8 @@
 
 #include "app/context.h"
 
-// Sets the display of the domain cells of the three site lists.
+// Sets the display of the domain cells of the three site lists: valid
+// text, shortened in the middle when long, the whole name in a tooltip.
 void install_domain_cell_display(_GnomeVZCapplet* context);
 
 #endif  // ZINTAR_APP_DOMAIN_CELLS_H_

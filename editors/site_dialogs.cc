@@ -1,8 +1,12 @@
 #include "editors/site_dialogs.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "app/list_place.h"
 #include "app/refresh.h"
+#include "editors/removal_confirmation.h"
 #include "editors/store_feedback.h"
 #include "settings/setting_base.h"
 #include "settings/storage_setting.h"
@@ -90,10 +94,21 @@ void ChangeSelectedRows(_GnomeVZCapplet* context, SiteListKind kind, GtkCellRend
   const SiteList* list = find_site_list(kind);
   SiteRowsChange change = {context, ChosenState(renderer, iterator), false};
   // A choice that is not a permission would be written as some other one.
+  GtkWidget* tree_view = get_widget(context->builder, list->tree_view_id);
+  const ListPlace place(tree_view != nullptr ? GTK_TREE_VIEW(tree_view) : nullptr, kSiteDomain);
   if (is_permission(change.state)) {
     for_each_selected(context, list->tree_view_id, list->change_row, &change);
   }
   finish_store_change(context, change.data_left_behind);
+  place.Keep();
+}
+
+// Selection walk: the row's domain into the std::vector<std::string> `data`.
+void CollectName(GtkTreeModel* model, GtkTreePath* /*path*/, GtkTreeIter* iterator, gpointer data) {
+  gchar* text = nullptr;
+  gtk_tree_model_get(model, iterator, kSiteDomain, &text, -1);
+  static_cast<std::vector<std::string>*>(data)->push_back(text != nullptr ? text : "");
+  g_free(text);
 }
 
 void ShowSiteDialog(_GnomeVZCapplet* context, SiteListKind kind) {
@@ -163,9 +178,16 @@ void delete_domain_cb(GtkTreeModel* model, GtkTreePath* /*path*/, GtkTreeIter* i
 }
 
 void delete_selected_domains(_GnomeVZCapplet* context, const char* tree_view_id) {
+  GtkWidget* tree_view = get_widget(context->builder, tree_view_id);
+  if (tree_view == nullptr) return;
+  std::vector<std::string> names;
+  for_each_selected(context, tree_view_id, CollectName, &names);
+  if (!confirm_site_removal(context, gtk_widget_get_toplevel(tree_view), names)) return;
+  const ListPlace place(GTK_TREE_VIEW(tree_view), kSiteDomain);
   SiteRowsChange removal = {context, PermissionSetting::kSettingsPermissionUnknown, false};
   for_each_selected(context, tree_view_id, delete_domain_cb, &removal);
   finish_store_change(context, removal.data_left_behind);
+  place.MoveOnFromSelection();
 }
 
 extern "C" {

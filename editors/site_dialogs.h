@@ -71,7 +71,8 @@ void domain_p2p_cb(GtkTreeModel* model, GtkTreePath* path, GtkTreeIter* iterator
 // Per-row callback of a removal; `data` is a SiteRowsChange.
 void delete_domain_cb(GtkTreeModel* model, GtkTreePath* path, GtkTreeIter* iterator, gpointer data);
 // Removes every selected site of the tree view with its settings and local
-// storage, then refreshes.
+// storage, then refreshes; more than one site only once the user confirmed.
+// The cursor then moves on to the row after the removed ones.
 void delete_selected_domains(_GnomeVZCapplet* context, const char* tree_view_id);
 
 extern "C" {
@@ -91,7 +92,8 @@ G_MODULE_EXPORT void on_site_p2p_perm_changed(GtkCellRendererCombo* renderer, gc
                                               GtkTreeIter* iterator, _GnomeVZCapplet* context);
 
 // The remove button is sensitive exactly while a row is selected; the
-// refresh, which empties the selection, makes it insensitive again.
+// refresh, which empties the selection, makes it insensitive again, until
+// the handler that changed the store puts the user's selection back.
 G_MODULE_EXPORT void on_site_storage_treeview_cursor_changed(GtkTreeView* tree_view,
                                                              _GnomeVZCapplet* context);
 G_MODULE_EXPORT void on_site_privacy_treeview_cursor_changed(GtkTreeView* tree_view,

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 
+#include "app/list_place.h"
 #include "app/localize.h"
 #include "app/refresh.h"
 #include "editors/store_feedback.h"
@@ -39,6 +41,11 @@ void EditTrustedPaths(_GnomeVZCapplet* context, const SASM::ListEdits& edits) {
   context->settings_manager->EditTrustedPaths(edits);
 }
 
+GtkTreeView* LocationsView(_GnomeVZCapplet* context) {
+  GtkWidget* tree_view = get_widget(context->builder, "trusted_locations_treeview");
+  return tree_view != nullptr ? GTK_TREE_VIEW(tree_view) : nullptr;
+}
+
 // Runs a new chooser of `kind` modally and appends the chosen location.
 void AddTrustedLocation(_GnomeVZCapplet* context, const ChooserKind& kind) {
   const char* title = localized_text(context, kind.title_string_id, kind.fallback_title);
@@ -46,17 +53,21 @@ void AddTrustedLocation(_GnomeVZCapplet* context, const ChooserKind& kind) {
   GtkWidget* chooser = gtk_file_chooser_dialog_new(
       title, parent != nullptr ? GTK_WINDOW(parent) : nullptr, kind.action, GTK_STOCK_CANCEL,
       GTK_RESPONSE_CANCEL, GTK_STOCK_OPEN, GTK_RESPONSE_ACCEPT, nullptr);
+  std::string added;
   if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
     const SASM::SDIVector* paths = context->trusted_paths->getVectorValue();
     // Null when the chosen item has no local path (a remote location).
     gchar* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
     if (paths != nullptr && chosen != nullptr) {
       EditTrustedPaths(context, {SASM::AddEntryEdit(*paths, TrustedEntry(chosen))});
+      added = chosen;
     }
     g_free(chosen);
   }
   gtk_widget_destroy(chooser);
   finish_store_change(context);
+  // The new row is the user's place now.
+  if (!added.empty()) select_named_row(LocationsView(context), kTrustedPath, added.c_str());
 }
 
 // The row number of a list path such as "3"; false for anything else.
@@ -143,12 +154,14 @@ G_MODULE_EXPORT void on_trusted_location_edited(GtkCellRendererText* /*renderer*
     EditTrustedPaths(context, {SASM::RenameEntryEdit(*paths, index, TrustedEntry(new_text))});
   }
   finish_store_change(context);
+  select_named_row(LocationsView(context), kTrustedPath, new_text);
 }
 
 G_MODULE_EXPORT void on_remove_trusted_location_button_clicked(GtkButton* /*button*/,
                                                                _GnomeVZCapplet* context) {
   const SASM::SDIVector* paths = context->trusted_paths->getVectorValue();
   GtkWidget* tree_view = get_widget(context->builder, "trusted_locations_treeview");
+  const ListPlace place(LocationsView(context), kTrustedPath);
   if (tree_view != nullptr) {
     gtk_tree_selection_selected_foreach(gtk_tree_view_get_selection(GTK_TREE_VIEW(tree_view)),
                                         collect_selected_row, context);
@@ -166,6 +179,7 @@ G_MODULE_EXPORT void on_remove_trusted_location_button_clicked(GtkButton* /*butt
   }
   if (!removals.empty()) EditTrustedPaths(context, removals);
   finish_store_change(context);
+  place.MoveOnFromSelection();
 }
 
 G_MODULE_EXPORT void on_trusted_locations_treeview_cursor_changed(GtkTreeView* /*tree_view*/,

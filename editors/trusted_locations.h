@@ -6,8 +6,9 @@
 // Every change is written to the master settings file at once, as an edit
 // made on the list the file holds then (a location the player added or
 // removed meanwhile stays so); the list in the dialog is then rebuilt from
-// the store by the page refresh, which also makes the remove button
-// insensitive until a row is selected again.
+// the store by the page refresh, and the handler puts the user's place
+// back: the added or renamed row selected, or after a removal the row that
+// followed the removed ones.
 #ifndef ZINTAR_EDITORS_TRUSTED_LOCATIONS_H_
 #define ZINTAR_EDITORS_TRUSTED_LOCATIONS_H_
 

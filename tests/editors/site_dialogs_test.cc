@@ -12,6 +12,7 @@
 #include "store/core/setting_data_item.h"
 #include "store/manager/setting_keys.h"
 #include "store/manager/settings_manager.h"
+#include "tests/editors/modal_answer.h"
 #include "tests/editors/site_dialogs_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -118,8 +119,13 @@ TEST_F(SiteDialogsTest, RemoveTakesTheSelectedSitesWithAllTheirData) {
     const FileVersion kept = VersionOf(SiteFile(sites[1]));
 
     SelectRows(kind->tree_view, {0, 2, 3});
-    gtk_button_clicked(GTK_BUTTON(Widget(kind->remove_button)));
-    RunPendingEvents();
+    {
+      // Several sites go only once the user confirms.
+      const ModalAnswer confirm(GTK_TYPE_MESSAGE_DIALOG, GTK_RESPONSE_OK);
+      gtk_button_clicked(GTK_BUTTON(Widget(kind->remove_button)));
+      RunPendingEvents();
+      EXPECT_TRUE(confirm.answered());
+    }
     for (int row : {0, 2, 3}) {
       EXPECT_FALSE(PathExists(SiteDirectory(sites[row]))) << sites[row];
       EXPECT_FALSE(PathExists(StorageOf(sites[row]))) << sites[row];
@@ -128,7 +134,8 @@ TEST_F(SiteDialogsTest, RemoveTakesTheSelectedSitesWithAllTheirData) {
     EXPECT_TRUE(PathExists(StorageOf(sites[4])));
     EXPECT_EQ(ReadFile(MasterFile()), MasterFileBytes(Master().Sites({sites[1], sites[4]})));
     EXPECT_EQ(TextColumn(kind->list, kSiteDomain), (std::vector<std::string>{sites[1], sites[4]}));
-    EXPECT_FALSE(Sensitive(kind->remove_button));
+    // The row that followed the last removed one is selected.
+    EXPECT_TRUE(Sensitive(kind->remove_button));
   }
 }
 
@@ -158,6 +165,7 @@ TEST_F(SiteDialogsTest, RowNamedLikeTheMasterDomainIsLeftAlone) {
   EXPECT_EQ(ReadFile(SiteFile("real.example")), SiteFileBytes("real.example", Site().Limit(-1.0)));
 
   SelectRows("site_storage_treeview", {0, 1});
+  const ModalAnswer confirm(GTK_TYPE_MESSAGE_DIALOG, GTK_RESPONSE_OK);
   gtk_button_clicked(GTK_BUTTON(Widget("remove_site_storage_setting_button")));
   RunPendingEvents();
   EXPECT_EQ(ReadFile(MasterFile()), MasterFileBytes(Master().Sites({kMasterName})));
