@@ -4,7 +4,6 @@
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
 #endif
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,20 +22,12 @@ constexpr char kApplicationId[] = "com.velmora.ZintarPlayerProperties";
 
 GApplication* g_application = nullptr;
 
-// True when the store is the one below the account's own home directory,
-// where it is found without HOME (see home_directory.h).
-bool StoreIsTheAccounts() {
-  const char* home = getenv("HOME");
-  if (home == nullptr || home[0] != '/') return true;
-  const passwd* account = getpwuid(getuid());
-  return account != nullptr && account->pw_dir != nullptr && strcmp(home, account->pw_dir) == 0;
-}
-
-// The launcher's id for the account's own store. A panel started with
+// The launcher's id for the account's own store (its home, resolved, is the
+// account's: see home_directory.h). A panel started with
 // another home (a test's, a second user's through sudo) edits another
 // store and is not the same panel: its id names that store.
 std::string ApplicationId() {
-  if (StoreIsTheAccounts()) return kApplicationId;
+  if (SASM::HomeIsTheAccounts()) return kApplicationId;
   uint64_t hash = 14695981039346656037ull;  // FNV-1a
   for (const char* c = SASM::UserSettingsBaseDirectory().mString; *c != '\0'; ++c) {
     hash = (hash ^ static_cast<unsigned char>(*c)) * 1099511628211ull;
