@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "app/localize.h"
+#include "app/site_filter.h"
 #include "settings/permission_setting.h"
 #include "settings/storage_setting.h"
 #include "store/core/pointer_vector.h"
@@ -93,6 +94,7 @@ void RefreshCameraAndMicPage(_GnomeVZCapplet* context) {
     set_toggle(context, "site_privacy_always_ask_rbutton", true);
   }
   set_sensitive(context, "remove_site_privacy_setting_button", false);
+  const SiteListRefill refill(context, kCameraAndMicList);
   RefreshPermissionList(context, "site_privacy_list", SASM::keys::kAlways, SASM::keys::kAllow, 0);
 }
 
@@ -106,6 +108,7 @@ void RefreshPeerAssistedPage(_GnomeVZCapplet* context) {
   set_sensitive(context, "site_p2p_button", !blocked);
   // While all sites are blocked the rows show Block; the sites' own
   // settings stay in the store and show again once the block is lifted.
+  const SiteListRefill refill(context, kPeerAssistedList);
   RefreshPermissionList(context, "site_p2p_list", SASM::keys::kPeerAlways, SASM::keys::kPeerAllow,
                         blocked ? PermissionSetting::kSettingsPermissionBlock : 0);
 }
@@ -128,6 +131,7 @@ void RefreshStoragePage(_GnomeVZCapplet* context) {
   set_sensitive(context, "remove_site_storage_setting_button", false);
 
   GtkListStore* store = ListStore(context, "site_storage_list");
+  const SiteListRefill refill(context, kStorageList);
   const SortingSuspended unsorted(store);
   gtk_list_store_clear(store);
   const SASM::SDIVector* domains = context->settings_manager->GetDomains();

@@ -1,0 +1,255 @@
+#include "app/site_filter.h"
+
+#include <vector>
+
+#include "app/count_text.h"
+#include "app/localize.h"
+#include "app/refresh.h"
+#include "app/site_filter_model.h"
+#include "app/site_search.h"
+#include "settings/storage_setting.h"
+#include "strings/string_manager.h"
+
+namespace {
+
+constexpr int32_t kSearchLabel = 97200;
+constexpr int32_t kSitesCount = 97201;         // kPluralForms ids: "{n} sites"
+constexpr int32_t kSitesOfTotalCount = 97204;  // kPluralForms ids: "{n} of {total} sites"
+constexpr int32_t kNoSitesMatch = 97207;
+constexpr int32_t kSpaceUsed = 97208;  // "{size} used"
+constexpr int32_t kNothingStored = 97209;
+
+struct ListWidgets {
+  SiteListKind kind;
+  const char* dialog;
+  const char* store;
+  const char* tree_view;
+  const char* search_label;
+  const char* search_entry;
+  const char* count_label;
+  const char* total_label;  // null: the list shows no total
+  const char* used_column;  // null: the list shows no bars
+};
+
+const ListWidgets kLists[] = {
+    {kStorageList, "storage_by_site_dialog", "site_storage_list", "site_storage_treeview",
+     "site_storage_search_label", "site_storage_search_entry", "site_storage_count_label",
+     "site_storage_total_label", "site_storage_used_column"},
+    {kCameraAndMicList, "cam_and_mic_by_site_dialog", "site_privacy_list", "site_privacy_treeview",
+     "site_privacy_search_label", "site_privacy_search_entry", "site_privacy_count_label", nullptr,
+     nullptr},
+    {kPeerAssistedList, "p2p_by_site_dialog", "site_p2p_list", "site_p2p_treeview",
+     "site_p2p_search_label", "site_p2p_search_entry", "site_p2p_count_label", nullptr, nullptr},
+};
+
+const ListWidgets& Widgets(SiteListKind kind) {
+  for (const ListWidgets& list : kLists) {
+    if (list.kind == kind) return list;
+  }
+  return kLists[0];
+}
+
+// What a re-sort under the filter hands back: which list to show anew.
+struct Resort {
+  _GnomeVZCapplet* context;
+  SiteListKind kind;
+};
+
+Resort* ResortOf(_GnomeVZCapplet* context, SiteListKind kind) {
+  // One per list and context, for the life of the process, as the context.
+  static std::vector<Resort*> resorts;
+  for (Resort* resort : resorts) {
+    if (resort->context == context && resort->kind == kind) return resort;
+  }
+  resorts.push_back(new Resort{context, kind});
+  return resorts.back();
+}
+
+void ShowAgain(gpointer data) {
+  const auto* resort = static_cast<const Resort*>(data);
+  apply_site_filter(resort->context, resort->kind);
+}
+
+const char* SearchText(_GnomeVZCapplet* context, const ListWidgets& list) {
+  GtkWidget* entry = get_widget(context->builder, list.search_entry);
+  return entry != nullptr ? gtk_entry_get_text(GTK_ENTRY(entry)) : "";
+}
+
+// The largest space one site of the list uses, for the bars; kept on the
+// store, with the rows it was read from.
+constexpr const char* kLargestKey = "zintar-largest-site";
+
+double Largest(GtkTreeModel* store) {
+  const auto* largest =
+      static_cast<const guint64*>(g_object_get_data(G_OBJECT(store), kLargestKey));
+  return largest != nullptr ? static_cast<double>(*largest) : 0.0;
+}
+
+void NoteLargest(GtkTreeModel* store) {
+  guint64 largest = 0;
+  GtkTreeIter iter;
+  for (gboolean more = gtk_tree_model_get_iter_first(store, &iter); more;
+       more = gtk_tree_model_iter_next(store, &iter)) {
+    guint64 used = 0;
+    gtk_tree_model_get(store, &iter, kStorageUsedBytes, &used, -1);
+    if (used > largest) largest = used;
+  }
+  g_object_set_data_full(G_OBJECT(store), kLargestKey, g_memdup2(&largest, sizeof largest), g_free);
+}
+
+void DrawUsedBar(GtkTreeViewColumn* /*column*/, GtkCellRenderer* renderer, GtkTreeModel* model,
+                 GtkTreeIter* iter, gpointer store) {
+  guint64 used = 0;
+  gtk_tree_model_get(model, iter, kStorageUsedBytes, &used, -1);
+  const double largest = Largest(GTK_TREE_MODEL(store));
+  const int value = largest > 0 ? static_cast<int>(100.0 * static_cast<double>(used) / largest) : 0;
+  g_object_set(renderer, "value", value, "text", "", nullptr);
+}
+
+// The bar beside the used space's text, added once.
+void AddUsedBar(_GnomeVZCapplet* context, const ListWidgets& list) {
+  GObject* object = gtk_builder_get_object(context->builder, list.used_column);
+  if (object == nullptr) return;
+  GtkTreeViewColumn* column = GTK_TREE_VIEW_COLUMN(object);
+  GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(column));
+  const guint count = g_list_length(cells);
+  g_list_free(cells);
+  if (count != 1) return;
+  GtkCellRenderer* bar = gtk_cell_renderer_progress_new();
+  gtk_cell_renderer_set_fixed_size(bar, 48, -1);
+  gtk_tree_view_column_pack_start(column, bar, FALSE);
+  gtk_tree_view_column_set_cell_data_func(
+      column, bar, DrawUsedBar, gtk_builder_get_object(context->builder, list.store), nullptr);
+}
+
+// Type-ahead in the list finds what the search field would: the typed text
+// anywhere in the name, whatever its case. False is a match.
+gboolean TypeAheadEqual(GtkTreeModel* model, gint column, const gchar* key, GtkTreeIter* iter,
+                        gpointer /*data*/) {
+  gchar* name = nullptr;
+  gtk_tree_model_get(model, iter, column, &name, -1);
+  gchar* folded = fold_search_text(key);
+  const bool matches = name != nullptr && site_name_matches(name, folded);
+  g_free(folded);
+  g_free(name);
+  return matches ? FALSE : TRUE;
+}
+
+void ShowCount(_GnomeVZCapplet* context, const ListWidgets& list, GtkTreeModel* shown_rows,
+               GtkTreeModel* store, bool searching) {
+  const auto shown = static_cast<uint64_t>(gtk_tree_model_iter_n_children(shown_rows, nullptr));
+  const auto listed = static_cast<uint64_t>(gtk_tree_model_iter_n_children(store, nullptr));
+  GtkWidget* count = get_widget(context->builder, list.count_label);
+  if (count != nullptr) {
+    gtk_label_set_text(GTK_LABEL(count),
+                       site_count_text(context->string_manager, shown, listed, searching).c_str());
+  }
+  GtkWidget* total =
+      list.total_label != nullptr ? get_widget(context->builder, list.total_label) : nullptr;
+  if (total == nullptr) return;
+  double used = 0;
+  GtkTreeIter iter;
+  for (gboolean more = gtk_tree_model_get_iter_first(shown_rows, &iter); more;
+       more = gtk_tree_model_iter_next(shown_rows, &iter)) {
+    guint64 bytes = 0;
+    gtk_tree_model_get(shown_rows, &iter, kStorageUsedBytes, &bytes, -1);
+    used += static_cast<double>(bytes);
+  }
+  if (used <= 0) {
+    gtk_label_set_text(GTK_LABEL(total), localized_text(context, kNothingStored, ""));
+    return;
+  }
+  char size[80];
+  StorageSetting::formatSpaceUsed(used, size, sizeof size);
+  gtk_label_set_text(
+      GTK_LABEL(total),
+      replace_placeholder(localized_text(context, kSpaceUsed, "{size} used"), "size", size)
+          .c_str());
+}
+
+// Puts `model` in the view, keeping the rows of `selected` (store rows)
+// that it shows selected.
+void ShowModel(GtkTreeView* view, GtkTreeModel* model, const std::vector<GtkTreeIter>& selected) {
+  gtk_tree_view_set_model(view, model);
+  // A view without a model forgets its type-ahead column.
+  gtk_tree_view_set_search_column(view, kSiteDomain);
+  gtk_tree_view_set_search_equal_func(view, TypeAheadEqual, nullptr, nullptr);
+  if (selected.empty()) return;
+  GtkTreeSelection* selection = gtk_tree_view_get_selection(view);
+  for (GtkTreeIter store_row : selected) {
+    GtkTreeIter row;
+    if (gtk_tree_model_filter_convert_child_iter_to_iter(GTK_TREE_MODEL_FILTER(model), &row,
+                                                         &store_row)) {
+      gtk_tree_selection_select_iter(selection, &row);
+    }
+  }
+}
+
+void AddSelected(GtkTreeModel* model, GtkTreePath* /*path*/, GtkTreeIter* iter, gpointer rows) {
+  GtkTreeIter store_row;
+  site_store_iter(model, iter, &store_row);
+  static_cast<std::vector<GtkTreeIter>*>(rows)->push_back(store_row);
+}
+
+void ShowStore(_GnomeVZCapplet* context, SiteListKind kind, bool keep_selection) {
+  const ListWidgets& list = Widgets(kind);
+  GtkWidget* view = get_widget(context->builder, list.tree_view);
+  GObject* store = gtk_builder_get_object(context->builder, list.store);
+  if (view == nullptr || store == nullptr) return;
+  std::vector<GtkTreeIter> selected;
+  if (keep_selection) {
+    gtk_tree_selection_selected_foreach(gtk_tree_view_get_selection(GTK_TREE_VIEW(view)),
+                                        AddSelected, &selected);
+  }
+  const char* search = SearchText(context, list);
+  GtkTreeModel* model =
+      site_filter_model_new(GTK_LIST_STORE(store), search, ShowAgain, ResortOf(context, kind));
+  ShowModel(GTK_TREE_VIEW(view), model, selected);
+  g_object_unref(model);
+  ShowCount(context, list, model, GTK_TREE_MODEL(store), search[0] != '\0');
+}
+
+}  // namespace
+
+SiteListRefill::SiteListRefill(_GnomeVZCapplet* context, SiteListKind kind)
+    : mContext(context), mKind(kind) {
+  GtkWidget* view = get_widget(context->builder, Widgets(kind).tree_view);
+  if (view != nullptr) gtk_tree_view_set_model(GTK_TREE_VIEW(view), nullptr);
+}
+
+SiteListRefill::~SiteListRefill() {
+  const ListWidgets& list = Widgets(mKind);
+  // The label's text, with its access key, once the interface has its texts.
+  set_label_text(mContext, list.search_label, kSearchLabel, nullptr, nullptr);
+  connect_site_search(mContext, mKind);
+  if (list.used_column != nullptr) {
+    AddUsedBar(mContext, list);
+    GObject* store = gtk_builder_get_object(mContext->builder, list.store);
+    if (store != nullptr) NoteLargest(GTK_TREE_MODEL(store));
+  }
+  ShowStore(mContext, mKind, false);
+}
+
+void apply_site_filter(_GnomeVZCapplet* context, SiteListKind kind) {
+  ShowStore(context, kind, true);
+}
+
+const char* site_filter_entry_id(SiteListKind kind) { return Widgets(kind).search_entry; }
+
+const char* site_filter_tree_view_id(SiteListKind kind) { return Widgets(kind).tree_view; }
+
+const char* site_filter_dialog_id(SiteListKind kind) { return Widgets(kind).dialog; }
+
+std::string site_count_text(LocalizedStringManager* strings, uint64_t shown, uint64_t listed,
+                            bool searching) {
+  const int32_t language = strings->GetCurrentSystemLanguageID();
+  if (searching && shown == 0) {
+    const char* none = strings->GetString(kNoSitesMatch);
+    return none != nullptr ? none : "";
+  }
+  const int form = plural_form(language, listed);
+  const char* text = strings->GetString((searching ? kSitesOfTotalCount : kSitesCount) + form);
+  std::string count = text != nullptr ? text : "";
+  count = replace_placeholder(count, "n", grouped_number(language, shown));
+  return replace_placeholder(count, "total", grouped_number(language, listed));
+}

@@ -1,0 +1,49 @@
+// The search field, the count and the storage bars of the per-site lists.
+//
+// Each list's view shows a filter over the list's store (see
+// site_filter_model.h); the store keeps every row the last refresh read,
+// and the filter works on those alone, never on the settings store. The
+// count under the list says how many sites are listed and, while the
+// search field holds text, how many of them show. The storage list also
+// shows the space the shown sites use, and a bar beside each site's space
+// in proportion to the largest site of the list.
+#ifndef ZINTAR_APP_SITE_FILTER_H_
+#define ZINTAR_APP_SITE_FILTER_H_
+
+#include <cstdint>
+#include <string>
+
+#include "app/context.h"
+
+// While it lives, the view of list `kind` shows no model, so that its store
+// can be emptied and filled again without the view or a filter following
+// each row. At its end the view shows a new filter over the store, for the
+// search field's text, and the count and the bars follow the new rows.
+class SiteListRefill {
+ public:
+  SiteListRefill(_GnomeVZCapplet* context, SiteListKind kind);
+  ~SiteListRefill();
+  SiteListRefill(const SiteListRefill&) = delete;
+  SiteListRefill& operator=(const SiteListRefill&) = delete;
+
+ private:
+  _GnomeVZCapplet* mContext;
+  SiteListKind mKind;
+};
+
+// Shows the rows of list `kind` that match its search field's text now; the
+// selected rows that still show stay selected.
+void apply_site_filter(_GnomeVZCapplet* context, SiteListKind kind);
+
+// The builder ids of list `kind`'s search field, tree view and dialog.
+const char* site_filter_entry_id(SiteListKind kind);
+const char* site_filter_tree_view_id(SiteListKind kind);
+const char* site_filter_dialog_id(SiteListKind kind);
+
+// The count under a list of `listed` sites of which `shown` show, in the
+// language of `strings`: "5,000 sites" while the search field is empty
+// (`searching` false), else "12 of 5,000 sites", or that none match.
+std::string site_count_text(LocalizedStringManager* strings, uint64_t shown, uint64_t listed,
+                            bool searching);
+
+#endif  // ZINTAR_APP_SITE_FILTER_H_
