@@ -25,7 +25,7 @@ struct Refusal {
 constexpr Refusal kRefusals[] = {
     {SiteNameRefusal::kBlank, 95000, "A domain name cannot be blank."},
     {SiteNameRefusal::kControlCharacter, 95001,
-     "A domain name cannot contain tabs, line breaks or other control characters."},
+     "A domain name cannot contain tabs, line breaks, or other control characters."},
     {SiteNameRefusal::kSlash, 95002, "A domain name cannot contain a slash."},
     {SiteNameRefusal::kReserved, 95003, "This name cannot be used for a site."},
     {SiteNameRefusal::kSpace, 97400, "A domain name cannot contain spaces."},
@@ -34,7 +34,7 @@ constexpr Refusal kRefusals[] = {
      "counts as two or more."},
 };
 constexpr Refusal kNotSaved = {SiteNameRefusal::kNone, 95004,
-                               "The site could not be added, because its settings could not be "
+                               "The site could not be added because its settings could not be "
                                "saved. The name may be too long."};
 
 const Refusal* RefusalOf(const std::string& name) {
