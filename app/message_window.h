@@ -5,14 +5,22 @@
 
 #include <gtk/gtk.h>
 
-// What one message window shows. No text is ever taken as a format: a
-// translation or an address may hold a "%".
+// What one message window shows, in the alert layout of the desktop's
+// guidelines: a short primary text in bold (one sentence saying what
+// happened), the explanation below it as secondary text. No text is ever
+// taken as a format or as markup: a translation, a path or an address may
+// hold "%", "<" or "&".
 struct MessageWindow {
-  GtkMessageType kind;  // the icon: GTK_MESSAGE_ERROR, GTK_MESSAGE_INFO
-  const char* title;    // the window's title; null leaves the toolkit's
-  const char* text;     // the main text
-  const char* detail;   // the smaller text below it; null for none
-  bool selectable;      // the texts can be selected, for the user to copy
+  // The icon: GTK_MESSAGE_ERROR for a failure, GTK_MESSAGE_WARNING for
+  // something the user should know that failed nothing.
+  GtkMessageType kind;
+  const char* title;   // the window's title and accessible name; null leaves the toolkit's
+  const char* text;    // the primary text
+  const char* detail;  // the secondary text; null for none
+  bool selectable;     // the texts can be selected, for the user to copy
+  // Shown below the texts as one selectable line that never wraps (a web
+  // address), scrolled when longer than the window; null for none.
+  const char* line = nullptr;
 };
 
 // Shows `message` with one Close button, not modal and not resizable,

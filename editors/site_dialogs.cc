@@ -99,7 +99,7 @@ void ChangeSelectedRows(_GnomeVZCapplet* context, SiteListKind kind, GtkCellRend
   if (is_permission(change.state)) {
     for_each_selected(context, list->tree_view_id, list->change_row, &change);
   }
-  finish_store_change(context, change.data_left_behind);
+  finish_site_change(context, change.data_left_behind);
   place.Keep();
 }
 
@@ -186,7 +186,7 @@ void delete_selected_domains(_GnomeVZCapplet* context, const char* tree_view_id)
   const ListPlace place(GTK_TREE_VIEW(tree_view), kSiteDomain);
   SiteRowsChange removal = {context, PermissionSetting::kSettingsPermissionUnknown, false};
   for_each_selected(context, tree_view_id, delete_domain_cb, &removal);
-  finish_store_change(context, removal.data_left_behind);
+  finish_site_change(context, removal.data_left_behind);
   place.MoveOnFromSelection();
 }
 

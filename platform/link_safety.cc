@@ -118,7 +118,8 @@ void Report(const char* step, int error) {
 // folder being emptied, each with the status it was entered by.
 class TreeRemoval {
  public:
-  TreeRemoval(int parent, dev_t device) : mParent(parent), mDevice(device) {}
+  TreeRemoval(int parent, dev_t device, RemovalFailure* failure)
+      : mParent(parent), mDevice(device), mFailure(failure) {}
 
   bool Run(const char* name, const struct stat& seen) {
     Enter(mParent, name, seen);
@@ -149,18 +150,18 @@ class TreeRemoval {
     struct stat status;
     if (!EntryStatus(folder, name, &status)) {
       if (errno == ENOENT) return;
-      Fail("RemoveFilesRecursively: stat", errno);
+      Fail("RemoveFilesRecursively: stat", errno, Here());
       return;
     }
     if (!S_ISDIR(status.st_mode)) {
       // Files, links (removed as links) and anything else that is no
       // folder.
       if (unlinkat(folder, name, 0) == 0 || errno == ENOENT) return;
-      Fail("RemoveFilesRecursively: unlink file", errno);
+      Fail("RemoveFilesRecursively: unlink file", errno, Here());
     } else if (status.st_dev != mDevice) {
       // Another file system is mounted here: it is not entered, so the
       // folder stays unless it is empty.
-      RemoveFolder(folder, name);
+      RemoveFolder(folder, name, Here());
     } else {
       Enter(folder, name, status);
     }
@@ -176,7 +177,7 @@ class TreeRemoval {
       // An empty folder goes even when it cannot be read; rmdir follows
       // no link, so a link put in its place stays, and so does its target.
       if (unlinkat(parent, name, AT_REMOVEDIR) == 0) return;
-      Fail("RemoveFilesRecursively: open dir", error);
+      Fail("RemoveFilesRecursively: open dir", error, Below(name));
       return;
     }
     struct stat opened;
@@ -184,11 +185,11 @@ class TreeRemoval {
       // Swapped for another folder between the look and the open: what it
       // holds was never part of the tree.
       fprintf(stderr, "RemoveFilesRecursively: open dir: Replaced during the removal\n");
-      mRemoved = false;
+      Fail(nullptr, 0, Below(name));
       return;
     }
     if (!ListFolder(level.folder.get(), &level.entries)) {
-      Fail("RemoveFilesRecursively: open dir", errno);
+      Fail("RemoveFilesRecursively: open dir", errno, Below(name));
     }
     mLevels.push_back(std::move(level));
     if (mLevels.size() - mFirstHeld > kMostFoldersHeld) mLevels[mFirstHeld++].folder.Reset();
@@ -212,6 +213,7 @@ class TreeRemoval {
         if (!above.folder.valid() || fstat(above.folder.get(), &status) != 0 ||
             !IsSeen(above, status)) {
           fprintf(stderr, "RemoveFilesRecursively: open dir: Moved during the removal\n");
+          Fail(nullptr, 0, Here());
           return false;
         }
         mFirstHeld = mLevels.size() - 2;
@@ -219,30 +221,53 @@ class TreeRemoval {
       parent = above.folder.get();
     }
     done.folder.Reset();
-    RemoveFolder(parent, done.name.c_str());
+    const std::string above = Where(mLevels.size() - 1);
+    RemoveFolder(parent, done.name.c_str(), above);
     mLevels.pop_back();
     return true;
   }
 
-  // Removes an emptied folder. One kept non-empty by a failed entry was
-  // reported there.
-  void RemoveFolder(int parent, const char* name) {
+  // Removes an emptied folder of the folder at `where`. One kept non-empty
+  // by a failed entry was reported there; one that stays for another
+  // reason than its parent's permissions (filled again meanwhile, a mount
+  // point) is the folder the user must look at.
+  void RemoveFolder(int parent, const char* name, const std::string& where) {
     if (unlinkat(parent, name, AT_REMOVEDIR) == 0 || errno == ENOENT) return;
-    if (errno != ENOTEMPTY && errno != EEXIST) perror("RemoveFilesRecursively: unlink dir");
-    mRemoved = false;
+    const int error = errno;
+    const std::string itself = where.empty() ? name : where + "/" + name;
+    if (error != ENOTEMPTY && error != EEXIST) perror("RemoveFilesRecursively: unlink dir");
+    Fail(nullptr, error, error == ENOTEMPTY || error == EEXIST || error == EBUSY ? itself : where);
+  }
+
+  // The path, relative to the removal's parent, of the folder the first
+  // `depth` levels lead to.
+  std::string Where(size_t depth) const {
+    std::string path;
+    for (size_t i = 0; i < depth; ++i) path += (i == 0 ? "" : "/") + mLevels[i].name;
+    return path;
+  }
+  // The folder being emptied, and its entry `name`.
+  std::string Here() const { return Where(mLevels.size()); }
+  std::string Below(const char* name) const {
+    const std::string here = Here();
+    return here.empty() ? name : here + "/" + name;
   }
 
   static bool IsSeen(const Level& level, const struct stat& status) {
     return status.st_dev == level.device && status.st_ino == level.inode;
   }
 
-  void Fail(const char* step, int error) {
-    Report(step, error);
+  // A failure at the folder `where`; `step` null when it was reported
+  // already.
+  void Fail(const char* step, int error, const std::string& where) {
+    if (step != nullptr) Report(step, error);
+    if (mFailure != nullptr) mFailure->Note(where, error);
     mRemoved = false;
   }
 
   const int mParent;
   const dev_t mDevice;
+  RemovalFailure* const mFailure;
   std::vector<Level> mLevels;
   // The shallowest level whose folder is still open; all below it are.
   size_t mFirstHeld = 0;
@@ -251,21 +276,25 @@ class TreeRemoval {
 
 }  // namespace
 
-bool RemoveTreeAt(int parent, const char* name) {
+bool RemoveTreeAt(int parent, const char* name, RemovalFailure* failure) {
   struct stat status;
   if (!EntryStatus(parent, name, &status)) {
     // Nothing there to remove: the entry is gone, or a component of the
     // way to it is a file where a folder was expected.
-    if (errno == ENOENT || errno == ENOTDIR) return true;
-    Report("RemoveFilesRecursively: stat", errno);
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) return true;
+    Report("RemoveFilesRecursively: stat", error);
+    if (failure != nullptr) failure->Note("", error);
     return false;
   }
   if (!S_ISDIR(status.st_mode)) {
     if (unlinkat(parent, name, 0) == 0 || errno == ENOENT) return true;
-    Report("RemoveFilesRecursively: unlink file", errno);
+    const int error = errno;
+    Report("RemoveFilesRecursively: unlink file", error);
+    if (failure != nullptr) failure->Note("", error);
     return false;
   }
-  return TreeRemoval(parent, status.st_dev).Run(name, status);
+  return TreeRemoval(parent, status.st_dev, failure).Run(name, status);
 }
 
 }  // namespace SASM

@@ -89,8 +89,31 @@ bool ListFolder(const char* path, std::vector<std::string>* names);
 // Removes all it can even when an entry fails, and reports each failure
 // on standard error as "RemoveFilesRecursively: <step>: <reason>". True
 // when nothing is left; a missing `name` counts as removed, and an empty
-// folder that cannot be read still goes.
-bool RemoveTreeAt(int parent, const char* name);
+// folder that cannot be read still goes. The first failure is also kept
+// in `*failure` when given (see RemovalFailure).
+struct RemovalFailure;
+bool RemoveTreeAt(int parent, const char* name, RemovalFailure* failure = nullptr);
+
+// The first thing a removal could not do, for the user to hear of: the
+// folder that could not be emptied (one that could not be read, or the
+// one holding an entry that could not be removed; for a folder that stays
+// although emptied, itself) and the errno the system gave. `error` is 0
+// when the removal itself refused a folder: one replaced or moved while it
+// was being emptied, or a link where a folder was expected.
+struct RemovalFailure {
+  bool failed = false;
+  // Relative to the folder the removal was given (empty: that folder
+  // itself), unless the call that filled it says otherwise.
+  std::string path;
+  int error = 0;
+  // Keeps the first failure only.
+  void Note(const std::string& where, int errno_value) {
+    if (failed) return;
+    failed = true;
+    path = where;
+    error = errno_value;
+  }
+};
 
 // Renames `from` to `to` unless `to` exists (errno EEXIST then). Where the
 // file system cannot promise that (NFS answers EINVAL to

@@ -168,7 +168,7 @@ SortableStringVector* LinuxFileManager::CreateNewListOfDirectoryContents(
   return list;
 }
 
-bool LinuxFileManager::RemoveFilesRecursively(const SimpleString& path) {
+bool LinuxFileManager::RemoveFilesRecursively(const SimpleString& path, RemovalFailure* failure) {
   // The way down to the tree is trusted and followed; the tree itself is
   // removed relative to its parent, so no path below it is resolved again.
   std::string tree(path.mString);
@@ -183,15 +183,27 @@ bool LinuxFileManager::RemoveFilesRecursively(const SimpleString& path) {
     // The root of the file system is no tree to remove.
     errno = EBUSY;
     perror("RemoveFilesRecursively: unlink dir");
+    if (failure != nullptr) failure->Note(tree, EBUSY);
     return false;
   }
   const Descriptor folder = OpenFolder(parent.c_str(), LastLink::kFollow, FolderUse::kAtCallsOnly);
   if (!folder.valid()) {
-    if (errno == ENOENT || errno == ENOTDIR) return true;
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) return true;
     perror("RemoveFilesRecursively: stat");
+    if (failure != nullptr) failure->Note(parent, error);
     return false;
   }
-  return RemoveTreeAt(folder.get(), name.c_str());
+  RemovalFailure below;
+  if (RemoveTreeAt(folder.get(), name.c_str(), &below)) return true;
+  // Made absolute: the tree's parent and the path below it.
+  if (failure != nullptr) {
+    failure->Note(below.path.empty() ? parent
+                  : parent == "/"    ? "/" + below.path
+                                     : parent + "/" + below.path,
+                  below.error);
+  }
+  return false;
 }
 
 }  // namespace SASM

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "platform/file_manager.h"
+#include "platform/link_safety.h"
 
 namespace SASM {
 
@@ -40,8 +41,9 @@ class LinuxFileManager : public FileManager {
   // link), by RemoveTreeAt. Removes everything that can be removed even
   // when an entry fails; false when anything is left, a folder that cannot
   // be read included. A path that is not there, or runs through a file,
-  // counts as removed.
-  bool RemoveFilesRecursively(const SimpleString& path);
+  // counts as removed. The first failure is kept in `*failure` when given,
+  // its path absolute (the folder that could not be emptied).
+  bool RemoveFilesRecursively(const SimpleString& path, RemovalFailure* failure = nullptr);
 };
 
 // The order of directory listings: negative when `a` sorts first, 0 when

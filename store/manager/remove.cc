@@ -29,12 +29,26 @@ struct OpenedFolder {
   bool missing = false;  // not there, or a file in its place: nothing to remove
 };
 
+// RemoveTreeAt for the entry `name` of the open `parent`, the folder at
+// `parent_path`; its first failure kept in `*failure` with an absolute
+// path.
+bool RemoveTreeIn(int parent, const SimpleString& parent_path, const char* name,
+                  RemovalFailure* failure) {
+  RemovalFailure below;
+  if (RemoveTreeAt(parent, name, &below)) return true;
+  failure->Note(below.path.empty() ? std::string(parent_path.mString)
+                                   : std::string(parent_path.mString) + "/" + below.path,
+                below.error);
+  return false;
+}
+
 // The folder `path`, the entry `name` of the open `parent`, opened for `use`
 // without following a link there. A link is reported in one line with
 // `link_line`; a failure other than a missing folder in the words of the
 // tree removal ("open dir" when it was to be listed, "stat" otherwise).
+// A failure is kept in `*failure`: a link as refused (error 0).
 OpenedFolder OpenStoreFolder(int parent, const char* name, const SimpleString& path, FolderUse use,
-                             const char* link_line) {
+                             const char* link_line, RemovalFailure* failure) {
   OpenedFolder opened;
   opened.folder = OpenFolderAt(parent, name, use);
   if (opened.folder.valid()) return opened;
@@ -43,6 +57,7 @@ OpenedFolder OpenStoreFolder(int parent, const char* name, const SimpleString& p
   if ((error == ELOOP || error == ENOTDIR) && EntryStatus(parent, name, &status) &&
       S_ISLNK(status.st_mode)) {
     fprintf(stderr, "%s: %s\n", link_line, path.mString);
+    failure->Note(path.mString, 0);
     return opened;
   }
   opened.missing = error == ENOENT || error == ENOTDIR;
@@ -50,6 +65,7 @@ OpenedFolder OpenStoreFolder(int parent, const char* name, const SimpleString& p
     errno = error;
     perror(use == FolderUse::kList ? "RemoveFilesRecursively: open dir"
                                    : "RemoveFilesRecursively: stat");
+    failure->Note(path.mString, error);
   }
   return opened;
 }
@@ -64,14 +80,16 @@ constexpr char kSiteLinkLine[] =
 // A folder the store trusts the way to (its base, the system directory),
 // opened only to work relative to it. Reported as the tree removal
 // reports a path it cannot reach.
-OpenedFolder OpenTrustedFolder(const SimpleString& path, FolderUse use) {
+OpenedFolder OpenTrustedFolder(const SimpleString& path, FolderUse use, RemovalFailure* failure) {
   OpenedFolder opened;
   opened.folder = OpenFolder(path.mString, LastLink::kFollow, use);
   if (opened.folder.valid()) return opened;
-  opened.missing = errno == ENOENT || errno == ENOTDIR;
+  const int error = errno;
+  opened.missing = error == ENOENT || error == ENOTDIR;
   if (!opened.missing) {
     perror(use == FolderUse::kList ? "RemoveFilesRecursively: open dir"
                                    : "RemoveFilesRecursively: stat");
+    failure->Note(path.mString, error);
   }
   return opened;
 }
@@ -89,31 +107,51 @@ bool KeptByDeleteAll(const std::string& name) {
 
 bool SettingsManager::DeleteDomainSettingsFile(const SimpleString& domain,
                                                bool only_settings_file) {
+  RemovalFailure failure;
+  const bool removed = DeleteDomainSettingsFileIn(domain, only_settings_file, &failure);
+  NoteRemovalFailure(domain, failure);
+  return removed;
+}
+
+bool SettingsManager::DeleteDomainSettingsFileIn(const SimpleString& domain,
+                                                 bool only_settings_file, RemovalFailure* failure) {
   if (!CanNameSiteFolder(domain)) return false;
-  const OpenedFolder system = OpenTrustedFolder(SystemDirectory(), FolderUse::kAtCallsOnly);
+  const SimpleString system_path = SystemDirectory();
+  const OpenedFolder system = OpenTrustedFolder(system_path, FolderUse::kAtCallsOnly, failure);
   if (!system.folder.valid()) return system.missing;
-  if (IsMasterDomain(domain)) return RemoveTreeAt(system.folder.get(), layout::kSettingsFileName);
+  if (IsMasterDomain(domain)) {
+    return RemoveTreeIn(system.folder.get(), system_path, layout::kSettingsFileName, failure);
+  }
   SimpleString site_folder(layout::kSiteFolderPrefix);
   site_folder.AppendString(domain.mString);
   // The whole folder goes as it is, a link as a link.
-  if (!only_settings_file) return RemoveTreeAt(system.folder.get(), site_folder.mString);
-  const OpenedFolder site =
-      OpenStoreFolder(system.folder.get(), site_folder.mString, SettingsDirectory(domain),
-                      FolderUse::kAtCallsOnly, kSiteLinkLine);
+  if (!only_settings_file) {
+    return RemoveTreeIn(system.folder.get(), system_path, site_folder.mString, failure);
+  }
+  const SimpleString site_path = SettingsDirectory(domain);
+  const OpenedFolder site = OpenStoreFolder(system.folder.get(), site_folder.mString, site_path,
+                                            FolderUse::kAtCallsOnly, kSiteLinkLine, failure);
   if (!site.folder.valid()) return site.missing;
-  return RemoveTreeAt(site.folder.get(), layout::kSettingsFileName);
+  return RemoveTreeIn(site.folder.get(), site_path, layout::kSettingsFileName, failure);
 }
 
 bool SettingsManager::DeleteDomainStorage(const SimpleString& domain) {
+  RemovalFailure failure;
+  const bool removed = DeleteDomainStorageIn(domain, &failure);
+  NoteRemovalFailure(domain, failure);
+  return removed;
+}
+
+bool SettingsManager::DeleteDomainStorageIn(const SimpleString& domain, RemovalFailure* failure) {
   // An empty domain would name the local storage root itself, ".." its
   // parent: such a domain never reaches the disk.
   if (!CanNameSiteFolder(domain)) return false;
-  const OpenedFolder base = OpenTrustedFolder(mBaseDirectory, FolderUse::kAtCallsOnly);
+  const OpenedFolder base = OpenTrustedFolder(mBaseDirectory, FolderUse::kAtCallsOnly, failure);
   if (!base.folder.valid()) return base.missing;
   const SimpleString shared_path = Join(mBaseDirectory, layout::kSharedObjectsDirectory);
   const OpenedFolder shared =
       OpenStoreFolder(base.folder.get(), layout::kSharedObjectsDirectory, shared_path,
-                      FolderUse::kAtCallsOnly, kStorageLinkLine);
+                      FolderUse::kAtCallsOnly, kStorageLinkLine, failure);
   if (!shared.folder.valid()) return shared.missing;
   // The root is "#SharedObjects" itself when it holds no folder, else its
   // first folder, found at start.
@@ -123,12 +161,14 @@ bool SettingsManager::DeleteDomainStorage(const SimpleString& domain) {
       (*root_name != '\0' && *root_name != '/')) {
     return false;
   }
-  if (*root_name == '\0') return RemoveTreeAt(shared.folder.get(), domain.mString);
+  if (*root_name == '\0') {
+    return RemoveTreeIn(shared.folder.get(), shared_path, domain.mString, failure);
+  }
   const OpenedFolder root =
       OpenStoreFolder(shared.folder.get(), root_name + 1, mLocalStorageDirectory,
-                      FolderUse::kAtCallsOnly, kStorageLinkLine);
+                      FolderUse::kAtCallsOnly, kStorageLinkLine, failure);
   if (!root.folder.valid()) return root.missing;
-  return RemoveTreeAt(root.folder.get(), domain.mString);
+  return RemoveTreeIn(root.folder.get(), mLocalStorageDirectory, domain.mString, failure);
 }
 
 bool SettingsManager::RemoveDomainInformation(const SimpleString& domain, bool remove_settings,
@@ -141,11 +181,19 @@ bool SettingsManager::RemoveDomainInformation(const SimpleString& domain, bool r
   if (IsMasterDomain(domain)) return true;
   if (!ForgetSite(domain)) return false;
   // Merged: sites the player registered meanwhile stay.
-  return WriteRegistry(RegistryRule::kMerge);
+  if (WriteRegistry(RegistryRule::kMerge)) return true;
+  // The site's files went, but it stays listed: the removal did not
+  // finish, for the reason its write gave.
+  if (!mRemovalFailed) {
+    mRemovalFailed = true;
+    mRemovalFailure = {domain.mString, SystemDirectory().mString, mWriteError, true};
+  }
+  return false;
 }
 
 bool SettingsManager::RemoveAllSettingsAndOrLocalStorage(bool remove_settings,
                                                          bool remove_local_storage) {
+  RemovalFailure failure;
   bool settings_removed = true;
   if (remove_settings) {
     // Everything in the system folder but what KeptByDeleteAll keeps. The
@@ -153,12 +201,14 @@ bool SettingsManager::RemoveAllSettingsAndOrLocalStorage(bool remove_settings,
     // empty registry: if that write fails, the old master stays. A system
     // folder that cannot be listed leaves nothing to remove here; the
     // master's write then says what is wrong.
-    const Descriptor system = OpenFolder(SystemDirectory().mString, LastLink::kFollow);
+    const SimpleString system_path = SystemDirectory();
+    const Descriptor system = OpenFolder(system_path.mString, LastLink::kFollow);
     std::vector<std::string> names;
     if (system.valid()) ListFolder(system.get(), &names);
     for (const std::string& name : names) {
       if (KeptByDeleteAll(name)) continue;
-      settings_removed = RemoveTreeAt(system.get(), name.c_str()) && settings_removed;
+      settings_removed =
+          RemoveTreeIn(system.get(), system_path, name.c_str(), &failure) && settings_removed;
     }
     ForgetAllSites();
     // Replaced, not merged: a registration of the player's met meanwhile
@@ -168,25 +218,48 @@ bool SettingsManager::RemoveAllSettingsAndOrLocalStorage(bool remove_settings,
 
   bool storage_removed = true;
   if (remove_local_storage) {
-    // Every entry below "#SharedObjects", not only the root in use, listed
-    // and removed through the one descriptor that was checked to be no
-    // link.
-    const OpenedFolder base = OpenTrustedFolder(mBaseDirectory, FolderUse::kAtCallsOnly);
-    if (!base.folder.valid()) return settings_removed && base.missing;
-    const OpenedFolder shared = OpenStoreFolder(
-        base.folder.get(), layout::kSharedObjectsDirectory,
-        Join(mBaseDirectory, layout::kSharedObjectsDirectory), FolderUse::kList, kStorageLinkLine);
-    if (!shared.folder.valid()) return settings_removed && shared.missing;
-    std::vector<std::string> names;
-    if (!ListFolder(shared.folder.get(), &names)) {
-      perror("RemoveFilesRecursively: open dir");
-      storage_removed = false;
-    }
-    for (const std::string& name : names) {
-      storage_removed = RemoveTreeAt(shared.folder.get(), name.c_str()) && storage_removed;
-    }
+    storage_removed = RemoveAllLocalStorage(&failure);
   }
+  NoteRemovalFailure("", failure);
   return settings_removed && storage_removed;
+}
+
+bool SettingsManager::RemoveAllLocalStorage(RemovalFailure* failure) {
+  // Every entry below "#SharedObjects", not only the root in use, listed
+  // and removed through the one descriptor that was checked to be no
+  // link.
+  const OpenedFolder base = OpenTrustedFolder(mBaseDirectory, FolderUse::kAtCallsOnly, failure);
+  if (!base.folder.valid()) return base.missing;
+  const SimpleString shared_path = Join(mBaseDirectory, layout::kSharedObjectsDirectory);
+  const OpenedFolder shared =
+      OpenStoreFolder(base.folder.get(), layout::kSharedObjectsDirectory, shared_path,
+                      FolderUse::kList, kStorageLinkLine, failure);
+  if (!shared.folder.valid()) return shared.missing;
+  bool removed = true;
+  std::vector<std::string> names;
+  if (!ListFolder(shared.folder.get(), &names)) {
+    failure->Note(shared_path.mString, errno);
+    perror("RemoveFilesRecursively: open dir");
+    removed = false;
+  }
+  for (const std::string& name : names) {
+    removed = RemoveTreeIn(shared.folder.get(), shared_path, name.c_str(), failure) && removed;
+  }
+  return removed;
+}
+
+void SettingsManager::NoteRemovalFailure(const SimpleString& site, const RemovalFailure& failure) {
+  if (!failure.failed || mRemovalFailed) return;
+  mRemovalFailed = true;
+  mRemovalFailure = {site.mString, failure.path, failure.error};
+}
+
+bool SettingsManager::TakeRemovalFailure(StoreFailure* failure) {
+  const bool failed = mRemovalFailed;
+  if (failure != nullptr) *failure = failed ? mRemovalFailure : StoreFailure();
+  mRemovalFailed = false;
+  mRemovalFailure = StoreFailure();
+  return failed;
 }
 
 bool SettingsManager::RemoveAssetCache() const {

@@ -117,6 +117,8 @@ void SweepLeftoverNewFiles(int folder, bool sweep_all) {
   }
 }
 
+// On kFailed errno is the one the failing step met, for the message the
+// user sees.
 Replacement ReplaceSettingsFile(int folder, const unsigned char* image, size_t length,
                                 FileIdentity* identity, bool sweep, bool sweep_all) {
   if (sweep) SweepLeftoverNewFiles(folder, sweep_all);
@@ -137,29 +139,40 @@ Replacement ReplaceSettingsFile(int folder, const unsigned char* image, size_t l
     if (fd < 0 && errno != EEXIST) return Replacement::kFailed;
   }
   if (fd < 0) return Replacement::kFailed;
-  bool written = WriteAll(fd, image, length);
+  // The errno of the first step that fails; the clean-up below may change
+  // errno.
+  int error = 0;
+  const auto step = [&error](bool done) {
+    if (!done && error == 0) error = errno;
+    return done;
+  };
+  bool written = step(WriteAll(fd, image, length));
   // openat applied the creation mask to the old file's mode. Only when the
   // mask took bits away does the new file need them back; otherwise it has
   // the old mode already, and the extra call is saved on every write.
   if (written && identity->present && (mode & CreationMask()) != 0) {
-    written = fchmod(fd, mode) == 0;
+    written = step(fchmod(fd, mode) == 0);
   }
-  written = written && GiveToFolderOwner(fd, folder);
+  written = written && step(GiveToFolderOwner(fd, folder));
   // On disk before it takes the old file's place: after a power cut the
   // name holds either the old contents or the new, never an empty file.
-  written = written && fsync(fd) == 0;
+  written = written && step(fsync(fd) == 0);
   struct stat status;
-  written = written && fstat(fd, &status) == 0;
-  const bool closed = close(fd) == 0;
+  written = written && step(fstat(fd, &status) == 0);
+  const bool closed = step(close(fd) == 0);
   Replacement result = Replacement::kFailed;
   bool kept = false;
-  if (written && closed) result = RenameIntoPlace(folder, fresh, *identity, &kept);
+  if (written && closed) {
+    result = RenameIntoPlace(folder, fresh, *identity, &kept);
+    if (result == Replacement::kFailed) step(false);
+  }
   if (result == Replacement::kReplaced) {
     fsync(folder);
     *identity = IdentityOf(status);
   }
   // The new file when it was not renamed, or the old one swapped out.
   if (!kept) unlinkat(folder, fresh, 0);
+  if (result == Replacement::kFailed) errno = error;
   return result;
 }
 

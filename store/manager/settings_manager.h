@@ -65,8 +65,17 @@
 namespace SASM {
 
 class Descriptor;
+struct RemovalFailure;
 enum class LastLink;
 class FileManager;
+
+// What a failed write or removal met, for the message the user sees.
+struct StoreFailure {
+  std::string site;    // the site a removal was for; empty otherwise
+  std::string folder;  // absolute
+  int error = 0;       // the errno the system gave
+  bool write = false;  // a removal that failed on its write of the registry
+};
 
 class SettingsManager {
  public:
@@ -160,10 +169,21 @@ class SettingsManager {
                                bool remove_local_storage);
   bool RemoveAllSettingsAndOrLocalStorage(bool remove_settings, bool remove_local_storage);
   bool RemoveAssetCache() const;
+  // True when a removal of a site's files or of everything left something
+  // behind since the last call; clears the record. `failure`, when given,
+  // receives the first: the site whose removal did not finish (empty for
+  // delete all), the folder that could not be emptied (or, for a site
+  // whose files went but whose registry entry could not be written away,
+  // the settings folder) and the errno (0 for a folder the removal
+  // refused: a link, or one moved while it was being emptied).
+  bool TakeRemovalFailure(StoreFailure* failure);
 
   // True when a write of settings failed since the last call (writes made
-  // while loading do not count); clears the record.
-  bool TakeWriteFailure();
+  // while loading do not count); clears the record. `failure`, when
+  // given, receives the first one: the settings folder of the domain whose
+  // write failed, and the errno of the failing step (0 when no call of the
+  // system failed: a domain that names no folder, an image too large).
+  bool TakeWriteFailure(StoreFailure* failure = nullptr);
   // True when, since the last call, a change was not made because its site
   // was removed meanwhile by another writer (its settings folder gone);
   // clears the record. Such a write also returns false, but is no failure:
@@ -348,6 +368,18 @@ class SettingsManager {
   int mLoading = 0;
   bool mWriteFailed = false;
   bool mSiteGone = false;
+
+  // --- What failed, for TakeWriteFailure and TakeRemovalFailure ---
+  StoreFailure mWriteFailure;  // the first since the last take
+  int mWriteError = 0;         // the errno of the failing step of the write under way
+  bool mRemovalFailed = false;
+  StoreFailure mRemovalFailure;
+  void NoteRemovalFailure(const SimpleString& site, const RemovalFailure& failure);
+  // The removals, their first failure kept in `*failure`.
+  bool DeleteDomainSettingsFileIn(const SimpleString& domain, bool only_settings_file,
+                                  RemovalFailure* failure);
+  bool DeleteDomainStorageIn(const SimpleString& domain, RemovalFailure* failure);
+  bool RemoveAllLocalStorage(RemovalFailure* failure);
 
   // Maps dropped from the cache by a reload or a merged write. Pointers
   // handed out before may still point into them, so they are released only

@@ -107,9 +107,11 @@ bool SettingsManager::EditTrustedPaths(const ListEdits& edits) {
   return SetSetting(&item, item.mName, master);
 }
 
-bool SettingsManager::TakeWriteFailure() {
+bool SettingsManager::TakeWriteFailure(StoreFailure* failure) {
   const bool failed = mWriteFailed;
+  if (failure != nullptr) *failure = failed ? mWriteFailure : StoreFailure();
   mWriteFailed = false;
+  mWriteFailure = StoreFailure();
   return failed;
 }
 
@@ -120,6 +122,8 @@ bool SettingsManager::TakeSiteGone() {
 }
 
 bool SettingsManager::WriteDomain(const SimpleString& domain, ChangedKeys changed) {
+  // Set by the step that fails, to the errno it met.
+  mWriteError = 0;
   const WriteOutcome outcome =
       CanNameSiteFolder(domain) ? WriteDomainFile(domain, changed) : WriteOutcome::kFailed;
   const bool written = outcome == WriteOutcome::kWritten;
@@ -132,6 +136,7 @@ bool SettingsManager::WriteDomain(const SimpleString& domain, ChangedKeys change
     ForgetCachedSite(domain);
     ReloadMasterIfChanged();
   } else if (!written && mLoading == 0) {
+    if (!mWriteFailed) mWriteFailure = {"", SettingsDirectory(domain).mString, mWriteError};
     mWriteFailed = true;
     RestoreFromDisk(domain);
   }
@@ -150,7 +155,10 @@ SettingsManager::WriteOutcome SettingsManager::WriteDomainFile(const SimpleStrin
     if (WasRemovedMeanwhile(domain)) return WriteOutcome::kSiteGone;
     folder = OpenSettingsFolder(domain, true, &created);
   }
-  if (!folder.valid()) return WriteOutcome::kFailed;
+  if (!folder.valid()) {
+    mWriteError = errno;
+    return WriteOutcome::kFailed;
+  }
   const bool replaced = ReplaceWithMerges(domain, folder.get(), changed, settings, &state);
   // A folder made for this write goes again when the write failed (a full
   // disk, say), so that no empty site folder is left behind.
@@ -184,13 +192,18 @@ bool SettingsManager::ReplaceWithMerges(const SimpleString& domain, int folder, 
   const PanelLockScope lock(&mPanelLock, SystemDirectory().mString);
   FileState& state = *file_state;
   for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
-    if (!CatchUpWithDisk(domain, folder, changed, &settings)) return false;
+    errno = 0;
+    if (!CatchUpWithDisk(domain, folder, changed, &settings)) {
+      mWriteError = errno;
+      return false;
+    }
     unsigned long length = 0;
     const std::unique_ptr<unsigned char[]> image =
         SettingsImage(domain, IsMasterDomain(domain), *settings, &length);
     if (image == nullptr) return false;
     const Replacement result = ReplaceSettingsFile(folder, image.get(), length, &state.identity,
                                                    !state.swept, mPanelLock.Held());
+    if (result == Replacement::kFailed) mWriteError = errno;
     state.swept = true;
     if (result != Replacement::kChanged) return result == Replacement::kReplaced;
   }
@@ -228,8 +241,10 @@ Descriptor SettingsManager::OpenSettingsFolder(const SimpleString& domain, bool 
     if (*created) GiveNewFoldersToOwner(existing.c_str(), directory.mString);
   }
   if (!folder.valid() && (errno == ELOOP || errno == ENOTDIR)) {
+    const int error = errno;
     fprintf(stderr, "SMSettingsManager: Not a folder, settings not written: %s\n",
             directory.mString);
+    errno = error;
   }
   return folder;
 }

@@ -41,6 +41,29 @@ class MessageWindowTest : public testing::Test {
     return text;
   }
 
+  // The message's labels' texts, in order.
+  static std::vector<std::string> Labels(GtkMessageDialog* message) {
+    std::vector<std::string> texts;
+    for (int i = 0; GtkLabel* label = LabelAt(message, i); ++i) {
+      texts.push_back(gtk_label_get_text(label));
+    }
+    return texts;
+  }
+
+  // The visible label `index` of the message's text area, or null.
+  static GtkLabel* LabelAt(GtkMessageDialog* message, int index) {
+    GtkLabel* found = nullptr;
+    GList* children =
+        gtk_container_get_children(GTK_CONTAINER(gtk_message_dialog_get_message_area(message)));
+    for (GList* it = children; it != nullptr && found == nullptr; it = it->next) {
+      if (GTK_IS_LABEL(it->data) && gtk_widget_get_visible(GTK_WIDGET(it->data)) && index-- == 0) {
+        found = GTK_LABEL(it->data);
+      }
+    }
+    g_list_free(children);
+    return found;
+  }
+
   GtkWidget* parent_ = nullptr;
 };
 
@@ -59,6 +82,72 @@ TEST_F(MessageWindowTest, ShowsItsTextsAsTheyAre) {
   EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(message)), GTK_WINDOW(parent_));
   EXPECT_FALSE(gtk_window_get_modal(GTK_WINDOW(message)));
   EXPECT_FALSE(gtk_window_get_resizable(GTK_WINDOW(message)));
+  // Neither is a text ever read as markup.
+  show_message_window(GTK_WINDOW(parent_), {GTK_MESSAGE_ERROR, "t", "<b>a</b> & b", "<i>", false});
+  const std::vector<GtkMessageDialog*> messages = test_support::VisibleMessages();
+  ASSERT_EQ(messages.size(), 2u);
+  GtkMessageDialog* second = messages.front() == message ? messages.back() : messages.front();
+  EXPECT_EQ(Labels(second), (std::vector<std::string>{"<b>a</b> & b", "<i>"}));
+}
+
+// The alert layout: the primary text in bold and larger, the explanation
+// below it, and the title as the window's accessible name, also for a
+// window without a secondary text (the toolkit itself bolds the primary
+// text only when there is one).
+TEST_F(MessageWindowTest, ShowsTheAlertLayoutNamedByItsTitle) {
+  const struct {
+    GtkMessageType kind;
+    const char* detail;
+  } cases[] = {{GTK_MESSAGE_ERROR, "Why it failed."}, {GTK_MESSAGE_WARNING, nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.detail != nullptr ? "with a secondary text" : "without one");
+    show_message_window(GTK_WINDOW(parent_),
+                        {c.kind, "Unable to Do It", "It was not done.", c.detail, false});
+    GtkMessageDialog* message = TheMessage();
+    ASSERT_NE(message, nullptr);
+    EXPECT_STREQ(atk_object_get_name(gtk_widget_get_accessible(GTK_WIDGET(message))),
+                 "Unable to Do It");
+    GtkLabel* primary = LabelAt(message, 0);
+    ASSERT_NE(primary, nullptr);
+    EXPECT_STREQ(gtk_label_get_text(primary), "It was not done.");
+    gtk_widget_realize(GTK_WIDGET(primary));
+    PangoLayout* layout = gtk_label_get_layout(primary);
+    PangoAttrIterator* it = pango_attr_list_get_iterator(pango_layout_get_attributes(layout));
+    const PangoAttribute* weight = pango_attr_iterator_get(it, PANGO_ATTR_WEIGHT);
+    const PangoAttribute* scale = pango_attr_iterator_get(it, PANGO_ATTR_SCALE);
+    ASSERT_NE(weight, nullptr);
+    EXPECT_EQ(reinterpret_cast<const PangoAttrInt*>(weight)->value, PANGO_WEIGHT_BOLD);
+    ASSERT_NE(scale, nullptr);
+    EXPECT_GT(reinterpret_cast<const PangoAttrFloat*>(scale)->value, 1.0);
+    pango_attr_iterator_destroy(it);
+    gtk_widget_destroy(GTK_WIDGET(message));
+  }
+}
+
+// A line that must stay whole (an address) is one selectable line that
+// never wraps, whatever its length.
+TEST_F(MessageWindowTest, ALineStaysOneSelectableLine) {
+  const std::string address = "https://www.velmora.com/go/" + std::string(200, 'x');
+  MessageWindow shown = {GTK_MESSAGE_ERROR, "title", "text", "detail", false};
+  shown.line = address.c_str();
+  show_message_window(GTK_WINDOW(parent_), shown);
+  GtkMessageDialog* message = TheMessage();
+  ASSERT_NE(message, nullptr);
+  GtkEntry* line = nullptr;
+  GList* children =
+      gtk_container_get_children(GTK_CONTAINER(gtk_message_dialog_get_message_area(message)));
+  for (GList* it = children; it != nullptr; it = it->next) {
+    if (GTK_IS_ENTRY(it->data)) line = GTK_ENTRY(it->data);
+  }
+  g_list_free(children);
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(gtk_entry_get_text(line), address);
+  EXPECT_FALSE(gtk_editable_get_editable(GTK_EDITABLE(line)));
+  EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(line)));
+  // Not stretched to the address: the window stays on the screen.
+  GtkRequisition size;
+  gtk_widget_size_request(GTK_WIDGET(message), &size);
+  EXPECT_LT(size.width, 1000);
 }
 
 TEST_F(MessageWindowTest, AnyAnswerOrItsParentClosesIt) {

@@ -60,17 +60,18 @@ GtkMessageDialog* FindMessageTitled(const std::string& title) {
                                                                                   : nullptr;
 }
 
-// A label of the message showing `text`, or null.
-GtkLabel* LabelShowing(GtkMessageDialog* message, const std::string& text) {
-  GList* labels =
+// The line of the message showing `text` (an entry that cannot be
+// edited), or null.
+GtkEntry* LineShowing(GtkMessageDialog* message, const std::string& text) {
+  GList* children =
       gtk_container_get_children(GTK_CONTAINER(gtk_message_dialog_get_message_area(message)));
-  GtkLabel* found = nullptr;
-  for (GList* it = labels; it != nullptr; it = it->next) {
-    if (GTK_IS_LABEL(it->data) && text == gtk_label_get_text(GTK_LABEL(it->data))) {
-      found = GTK_LABEL(it->data);
+  GtkEntry* found = nullptr;
+  for (GList* it = children; it != nullptr; it = it->next) {
+    if (GTK_IS_ENTRY(it->data) && text == gtk_entry_get_text(GTK_ENTRY(it->data))) {
+      found = GTK_ENTRY(it->data);
     }
   }
-  g_list_free(labels);
+  g_list_free(children);
   return found;
 }
 
@@ -119,6 +120,7 @@ TEST_F(WebPageTest, WithoutARegisteredBrowserPagesOpenThroughXdgOpenOrShowTheAdd
       {"Check Now, xdg-open fails", "check_now_button", tools_path, 3, kUpdatePage, true, true},
       {"a link, xdg-open fails", "privacy_linkbutton", tools_path, 4, kPrivacyPage, true, true},
       {"no xdg-open", "check_now_button", empty_path, 0, kUpdatePage, false, true},
+      {"a link, no xdg-open", "privacy_linkbutton", empty_path, 0, kPrivacyPage, false, true},
   };
   const std::string saved_path = getenv("PATH") != nullptr ? getenv("PATH") : "";
   const std::string title = "Unable to Open Web Page";
@@ -127,6 +129,10 @@ TEST_F(WebPageTest, WithoutARegisteredBrowserPagesOpenThroughXdgOpenOrShowTheAdd
     std::remove(log.c_str());
     test_support::WriteFile(tools.Path("status"), std::to_string(c.status) + "\n");
     setenv("PATH", c.path.c_str(), 1);
+    // A link opened by an earlier case looks visited; none has been here.
+    if (GTK_IS_LINK_BUTTON(Widget(c.button_id))) {
+      gtk_link_button_set_visited(GTK_LINK_BUTTON(Widget(c.button_id)), FALSE);
+    }
     gtk_button_clicked(GTK_BUTTON(Widget(c.button_id)));
     setenv("PATH", saved_path.c_str(), 1);
     // xdg-open runs in the background; its end is seen from the main loop.
@@ -151,9 +157,26 @@ TEST_F(WebPageTest, WithoutARegisteredBrowserPagesOpenThroughXdgOpenOrShowTheAdd
       continue;
     }
     ASSERT_NE(message, nullptr) << "no message with the address";
-    GtkLabel* address = LabelShowing(message, c.address);
+    // One line that never wraps inside a word, selectable as an entry's
+    // text is.
+    GtkEntry* address = LineShowing(message, c.address);
     ASSERT_NE(address, nullptr) << "the message does not show the address";
-    EXPECT_TRUE(gtk_label_get_selectable(address));
+    EXPECT_FALSE(gtk_editable_get_editable(GTK_EDITABLE(address)));
+    gint kind = -1;
+    g_object_get(message, "message-type", &kind, nullptr);
+    EXPECT_EQ(kind, GTK_MESSAGE_ERROR);
+    gchar* text = nullptr;
+    gchar* detail = nullptr;
+    g_object_get(message, "text", &text, "secondary-text", &detail, nullptr);
+    EXPECT_STREQ(text, "No web browser could be opened.");
+    EXPECT_STREQ(detail, "To open the page, copy this address into your web browser.");
+    g_free(text);
+    g_free(detail);
+    EXPECT_EQ(title, atk_object_get_name(gtk_widget_get_accessible(GTK_WIDGET(message))));
+    // Nothing was opened: a link does not look visited.
+    if (GTK_IS_LINK_BUTTON(Widget(c.button_id))) {
+      EXPECT_FALSE(gtk_link_button_get_visited(GTK_LINK_BUTTON(Widget(c.button_id))));
+    }
     EXPECT_FALSE(gtk_window_get_modal(GTK_WINDOW(message)));
     EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(message)), GTK_WINDOW(context_->main_dialog));
     gtk_dialog_response(GTK_DIALOG(message), GTK_RESPONSE_CLOSE);

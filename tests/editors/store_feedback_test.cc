@@ -4,16 +4,20 @@
 // site's settings folder, or the local storage root, replaced by a link,
 // which the store neither writes nor removes through, and a file size
 // limit, under which every write fails.
+#include <pwd.h>
 #include <stdio.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/refresh.h"
+#include "tests/app/run_this_test_again.h"
 #include "tests/editors/editor_test.h"
 #include "tests/support/temp_dir.h"
 
@@ -118,6 +122,197 @@ TEST_F(StoreFeedbackTest, ARemovalThatLeavesDataBehindIsTold) {
   EXPECT_TRUE(PathExists(StorageOf("a.example")));
 }
 
+// What a message window shows and tells a screen reader.
+struct Shown {
+  std::string title;
+  GtkMessageType kind;
+  std::string text;    // the primary text
+  std::string detail;  // the secondary text
+  std::string name;    // the window's accessible name
+  bool operator==(const Shown& other) const {
+    return title == other.title && kind == other.kind && text == other.text &&
+           detail == other.detail && name == other.name;
+  }
+};
+
+void PrintTo(const Shown& shown, std::ostream* out) {
+  *out << "{" << shown.title << " | kind " << shown.kind << " | " << shown.text << " | "
+       << shown.detail << " | name " << shown.name << "}";
+}
+
+std::string StringProperty(gpointer object, const char* name) {
+  gchar* value = nullptr;
+  g_object_get(object, name, &value, nullptr);
+  const std::string text = value != nullptr ? value : "";
+  g_free(value);
+  return text;
+}
+
+// The visible messages as shown; the messages are closed.
+std::vector<Shown> TakeMessages() {
+  std::vector<Shown> shown;
+  for (GtkMessageDialog* message : VisibleMessages()) {
+    gint kind = -1;
+    g_object_get(message, "message-type", &kind, nullptr);
+    const char* title = gtk_window_get_title(GTK_WINDOW(message));
+    const char* name = atk_object_get_name(gtk_widget_get_accessible(GTK_WIDGET(message)));
+    shown.push_back({title != nullptr ? title : "", static_cast<GtkMessageType>(kind),
+                     StringProperty(message, "text"), StringProperty(message, "secondary-text"),
+                     name != nullptr ? name : ""});
+    gtk_widget_destroy(GTK_WIDGET(message));
+  }
+  return shown;
+}
+
+constexpr char kUnprivilegedScenarioRan[] = "the unprivileged scenario ran to its end";
+
+// Root ignores permission bits: as root, the test runs again in a child
+// process that has become user nobody, on a store of its own. True when
+// that was done and the test body must not run here.
+bool RanAsNobody() {
+  if (geteuid() != 0) return false;
+  const struct passwd* nobody = getpwnam("nobody");
+  EXPECT_NE(nobody, nullptr);
+  if (nobody == nullptr) return true;
+  const uid_t nobody_id = nobody->pw_uid;
+  const ChildOutcome outcome = RunThisTestAgain([nobody_id] { return BecomeUser(nobody_id); });
+  EXPECT_EQ(outcome.exit_code, 0) << outcome.error_text;
+  EXPECT_NE(outcome.error_text.find(kUnprivilegedScenarioRan), std::string::npos)
+      << outcome.error_text;
+  return true;
+}
+
+// Each message says what happened, where and why, in the alert layout: the
+// site a removal was for, the folder that stayed and the system's reason;
+// the settings folder a save could not write; delete all's own message.
+// The system's reasons are those of the C locale the tests run in.
+TEST_F(StoreFeedbackTest, EveryMessageNamesWhatFailedWhereAndWhy) {
+  if (RanAsNobody()) return;
+  const std::string site = "a.example";
+  const std::string locked = StorageOf(site) + "/locked";
+  const std::string root = PanelLocalStorageRoot();
+  // A folder whose entries nobody may remove.
+  const auto lock = [&] {
+    MakeDirs(locked);
+    WriteFile(locked + "/held.bin", "held");
+    chmod(locked.c_str(), 0555);
+  };
+  const auto unlock = [&] { chmod(locked.c_str(), 0755); };
+  const auto remove_site = [this] {
+    SelectRows("site_storage_treeview", {0});
+    gtk_button_clicked(GTK_BUTTON(Widget("remove_site_storage_setting_button")));
+    RunPendingEvents();
+  };
+  const auto block_site = [this] {
+    SelectRows("site_storage_treeview", {0});
+    ChooseInCell("cellrenderer_storage_permission_settings_combo", 0, 0);
+  };
+  const auto block_all = [this] {
+    AnswerDialog("deny_all_storage_prompt_dialog", GTK_RESPONSE_OK);
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(Widget("storage_block_radiobutton")), TRUE);
+    RunPendingEvents();
+  };
+  const auto allow_camera = [this] {
+    ShowPage(kCameraAndMicPage);
+    refresh_page(context_, kCameraAndMicPage);
+    gtk_button_clicked(GTK_BUTTON(Widget("site_privacy_button")));
+    RunPendingEvents();
+    SelectRows("site_privacy_treeview", {0});
+    const WritesFail limit;
+    ChooseInCell("site_privacy_permission_settings_combo", 0, 2);
+  };
+  const auto remove_with_writes_failing = [&] {
+    const WritesFail limit;
+    remove_site();
+  };
+  const auto link_root = [&] { ReplaceWithLink(root); };
+  const auto unlink_root = [&] { RestoreFromLink(root); };
+  const auto nothing = [] {};
+  const std::string not_deleted = "Unable to delete the data of a.example.";
+  const std::string delete_title = Text(11500);
+  const std::string save_title = Text(96000);
+  const struct {
+    const char* what;
+    std::function<void()> before, act, after;
+    Shown expected;
+  } cases[] = {
+      {"Remove, a folder nobody can empty",
+       lock,
+       remove_site,
+       unlock,
+       {delete_title, GTK_MESSAGE_ERROR, not_deleted,
+        "The folder “" + locked + "” could not be emptied: Permission denied.", delete_title}},
+      {"Block, a folder nobody can empty",
+       lock,
+       block_site,
+       unlock,
+       {delete_title, GTK_MESSAGE_ERROR, not_deleted,
+        "The folder “" + locked + "” could not be emptied: Permission denied.", delete_title}},
+      {"Remove, the local storage root a link",
+       link_root,
+       remove_site,
+       unlink_root,
+       {delete_title, GTK_MESSAGE_ERROR, not_deleted,
+        "The folder “" + root +
+            "” was not emptied, because it is a link or was moved while it was being emptied.",
+        delete_title}},
+      {"Remove, the registry not written",
+       nothing,
+       remove_with_writes_failing,
+       nothing,
+       {delete_title, GTK_MESSAGE_ERROR, not_deleted,
+        "The settings folder “" + SystemDirectory() + "” could not be written: File too large.",
+        delete_title}},
+      {"a change not saved",
+       nothing,
+       allow_camera,
+       nothing,
+       {save_title, GTK_MESSAGE_ERROR, "Zintar Player was unable to save your change.",
+        "The settings folder “" + SiteDirectory(site) +
+            "” could not be written: File too large. The settings shown are those stored on disk.",
+        save_title}},
+      {"blocking all storage, the root a link",
+       link_root,
+       block_all,
+       unlink_root,
+       {delete_title, GTK_MESSAGE_ERROR, "Zintar Player was unable to delete all local storage.",
+        "The files may be locked by another program. Close all browsers or restart your "
+        "computer, and try again.",
+        delete_title}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearSites();
+    AddSite(site, true);
+    ShowPage(kStoragePage);
+    refresh_page(context_, kStoragePage);
+    gtk_button_clicked(GTK_BUTTON(Widget("site_storage_button")));
+    RunPendingEvents();
+    c.before();
+    c.act();
+    c.after();
+    EXPECT_EQ(TakeMessages(), std::vector<Shown>{c.expected});
+    for (const char* dialog : {"storage_by_site_dialog", "cam_and_mic_by_site_dialog"}) {
+      gtk_widget_hide(Widget(dialog));
+    }
+  }
+  if (!HasFailure()) std::fprintf(stderr, "%s\n", kUnprivilegedScenarioRan);
+}
+
+// The warning before all local storage is blocked and deleted is announced
+// as an alert, as the message windows are.
+TEST_F(StoreFeedbackTest, TheBlockAllStorageWarningIsAnAlert) {
+  AnswerDialog("deny_all_storage_prompt_dialog", GTK_RESPONSE_CANCEL);
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(Widget("storage_block_radiobutton")), TRUE);
+  RunPendingEvents();
+  ASSERT_TRUE(DialogAnswered());
+  EXPECT_EQ(
+      atk_object_get_role(gtk_widget_get_accessible(Widget("deny_all_storage_prompt_dialog"))),
+      ATK_ROLE_ALERT);
+}
+
+// Last in this file: after it, the next test's set-up finds the master
+// file's bytes other than a first run's.
 // Removing a site whose files go but whose registry entry cannot be
 // written away: it stays listed, and the user hears of it once, as of a
 // removal that did not finish, not once more as of a failed save.
