@@ -145,12 +145,14 @@ void ListPlace::MoveOnFromSelection() const {
   Focus(mTreeView);
 }
 
-bool select_named_row(GtkTreeView* tree_view, int name_column, const char* name) {
+bool select_named_row(GtkTreeView* tree_view, int name_column, const char* name, int near) {
   if (tree_view == nullptr || name == nullptr) return false;
   int found = -1;
   ForEachRow(tree_view, name_column, [&](GtkTreeIter*, int position, const std::string& row_name) {
-    if (row_name == name) found = position;
-    return found < 0;
+    if (row_name == name && (found < 0 || std::abs(position - near) < std::abs(found - near))) {
+      found = position;
+    }
+    return true;
   });
   if (found < 0) return false;
   SetCursor(tree_view, found, nullptr);

@@ -47,9 +47,9 @@ class ListPlace {
   double mScroll = 0.0;
 };
 
-// Puts the cursor on the first row named `name`, selects that row alone,
-// scrolls it into view and focuses the list. False when no row has that
-// name.
-bool select_named_row(GtkTreeView* tree_view, int name_column, const char* name);
+// Puts the cursor on the row named `name` (of rows named alike, the one
+// nearest to position `near`), selects that row alone, scrolls it into view
+// and focuses the list. False when no row has that name.
+bool select_named_row(GtkTreeView* tree_view, int name_column, const char* name, int near = 0);
 
 #endif  // ZINTAR_APP_LIST_PLACE_H_

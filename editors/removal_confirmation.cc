@@ -1,5 +1,6 @@
 #include "editors/removal_confirmation.h"
 
+#include "app/count_text.h"
 #include "app/localize.h"
 #include "strings/string_manager.h"
 
@@ -9,50 +10,19 @@ namespace {
 // language with fewer forms repeats its last.
 constexpr int32_t kFirstForm = 97300;
 constexpr const char* kFallback = "Remove {n} sites and the data they store?";
-constexpr const char kCountPlaceholder[] = "{n}";
-
-// The string table's indexes of the languages whose nouns take another
-// form after some numbers of two or more.
-constexpr int32_t kCzech = 1;
-constexpr int32_t kPolish = 9;
-constexpr int32_t kRussian = 11;
-
-// The form of the number `count`, two or more: one form for all in most
-// languages; in Czech, Polish and Russian "few" (2-4, and in Polish and
-// Russian 22-24 and so on) and "many"; in Russian also the form of 21, 31
-// and so on.
-int FormOf(int32_t language, unsigned long count) {
-  const unsigned long last = count % 10;
-  const unsigned long last_two = count % 100;
-  const bool few_ending = last >= 2 && last <= 4 && (last_two < 10 || last_two >= 20);
-  switch (language) {
-    case kCzech:
-      return count >= 2 && count <= 4 ? 1 : 2;
-    case kPolish:
-      return few_ending ? 1 : 2;
-    case kRussian:
-      if (last == 1 && last_two != 11) return 0;
-      return few_ending ? 1 : 2;
-    default:
-      return 1;
-  }
-}
 
 }  // namespace
 
 int32_t site_removal_question_id(int32_t language, unsigned long count) {
-  return kFirstForm + FormOf(language, count);
+  return kFirstForm + plural_form(language, count);
 }
 
 std::string site_removal_question(_GnomeVZCapplet* context, unsigned long count) {
   const int32_t language = context->string_manager->GetCurrentSystemLanguageID();
-  std::string text = localized_text(context, site_removal_question_id(language, count), kFallback);
   // Put in by hand: a translated text is never a format.
-  const size_t at = text.find(kCountPlaceholder);
-  if (at != std::string::npos) {
-    text.replace(at, sizeof kCountPlaceholder - 1, std::to_string(count));
-  }
-  return text;
+  return replace_placeholder(
+      localized_text(context, site_removal_question_id(language, count), kFallback), "n",
+      grouped_number(language, count));
 }
 
 bool confirm_site_removal(_GnomeVZCapplet* context, GtkWidget* parent,

@@ -22,7 +22,7 @@ constexpr size_t kNamedSitesAtMost = 3;
 int32_t site_removal_question_id(int32_t language, unsigned long count);
 
 // The question for `count` sites in the panel's language, with the number
-// put in.
+// put in, its digits grouped as the language groups them.
 std::string site_removal_question(_GnomeVZCapplet* context, unsigned long count);
 
 // True when the removal of the sites `names` (as stored) may go ahead: at

@@ -154,7 +154,8 @@ G_MODULE_EXPORT void on_trusted_location_edited(GtkCellRendererText* /*renderer*
     EditTrustedPaths(context, {SASM::RenameEntryEdit(*paths, index, TrustedEntry(new_text))});
   }
   finish_store_change(context);
-  select_named_row(LocationsView(context), kTrustedPath, new_text);
+  // The renamed row, where a sorted list put it.
+  select_named_row(LocationsView(context), kTrustedPath, new_text, static_cast<int>(row_number));
 }
 
 G_MODULE_EXPORT void on_remove_trusted_location_button_clicked(GtkButton* /*button*/,

@@ -65,6 +65,16 @@ std::set<Connection> ExpectedConnections() {
       {"clear_site_data_button", "clicked", "on_clear_site_storage_button_clicked"},
       {"clear_site_data_checkbutton", "toggled", "on_clear_site_data_checkbutton_toggled"},
       {"check_now_button", "clicked", "on_check_now_button_clicked"},
+      {"site_storage_treeview", "key_press_event", "on_site_list_key_press_event"},
+      {"site_privacy_treeview", "key_press_event", "on_site_list_key_press_event"},
+      {"site_p2p_treeview", "key_press_event", "on_site_list_key_press_event"},
+      {"trusted_locations_treeview", "key_press_event", "on_trusted_locations_key_press_event"},
+      {"cellrenderer_storage_permission_settings_combo", "editing_started",
+       "on_site_permission_editing_started"},
+      {"site_privacy_permission_settings_combo", "editing_started",
+       "on_site_permission_editing_started"},
+      {"cellrenderer_p2p_permission_settings_combo", "editing_started",
+       "on_site_permission_editing_started"},
   };
   for (const char* dialog :
        {"storage_by_site_dialog", "cam_and_mic_by_site_dialog", "p2p_by_site_dialog",

@@ -326,24 +326,59 @@ TEST_F(ListPlaceTest, RemovingSeveralSitesIsConfirmedAndDeleteRemoves) {
     EXPECT_NE(focus, nullptr);
     EXPECT_EQ(focus, default_widget) << "Cancel is not the first focus";
   }
+  // The count with the language's digit grouping.
+  EXPECT_EQ(site_removal_question(context_, 5000), "Remove 5,000 sites and the data they store?");
+}
+
+// A long name is shortened in the middle rather than widening the list:
+// the cursor on the permission column scrolls nothing sideways, and the
+// whole name stays the row's text (for the tooltip and screen readers).
+TEST_F(ListPlaceTest, ALongNameNeverPushesTheSiteColumnOutOfView) {
+  for (const Kind* kind : kKinds) {
+    SCOPED_TRACE(kind->name);
+    ClearSites();
+    const std::string long_name = "www." + std::string(180, 'x') + "-" + kind->name[0] + ".example";
+    AddSite(long_name);
+    AddSite("short.example");
+    Open(*kind);
+    GList* columns = gtk_tree_view_get_columns(View(*kind));
+    auto* site = GTK_TREE_VIEW_COLUMN(columns->data);
+    auto* permission = GTK_TREE_VIEW_COLUMN(g_list_last(columns)->data);
+    g_list_free(columns);
+    GtkTreePath* path = gtk_tree_path_new_from_indices(0, -1);
+    gtk_widget_grab_focus(GTK_WIDGET(View(*kind)));
+    gtk_tree_view_set_cursor(View(*kind), path, permission, FALSE);
+    gtk_tree_path_free(path);
+    RunPendingEvents();
+    GtkAdjustment* sideways = gtk_tree_view_get_hadjustment(View(*kind));
+    EXPECT_EQ(gtk_adjustment_get_value(sideways), 0.0);
+    EXPECT_LE(gtk_adjustment_get_upper(sideways), gtk_adjustment_get_page_size(sideways));
+    EXPECT_TRUE(gtk_widget_get_has_tooltip(GTK_WIDGET(View(*kind))));
+    GList* renderers = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(site));
+    PangoEllipsizeMode ellipsize = PANGO_ELLIPSIZE_NONE;
+    g_object_get(renderers->data, "ellipsize", &ellipsize, nullptr);
+    g_list_free(renderers);
+    EXPECT_EQ(ellipsize, PANGO_ELLIPSIZE_MIDDLE);
+    EXPECT_EQ(TextColumn(kind->list, kSiteDomain)[0], long_name);
+  }
 }
 
 TEST(SiteRemovalQuestionTest, EachLanguageGetsTheFormItsNumberTakes) {
   // The texts of the forms, in the order of the languages' rules.
   constexpr int32_t kOne = 97300, kFew = 97301, kMany = 97302;
-  constexpr int32_t kTwoOrMore = kFew;  // the languages with one plural
+  constexpr int32_t kTwoOrMore = kFew;  // the languages with one plural form
+  constexpr int32_t kEvery = kOne;      // the languages with one form for all numbers
   struct Case {
     int32_t language;
     unsigned long count;
     int32_t id;
   };
   const Case cases[] = {
-      {0, 2, kTwoOrMore}, {0, 21, kTwoOrMore}, {2, 3, kTwoOrMore}, {6, 4, kTwoOrMore},  // en de ja
-      {1, 2, kFew},       {1, 4, kFew},        {1, 5, kMany},      {1, 22, kMany},      // cs
-      {9, 3, kFew},       {9, 12, kMany},      {9, 22, kFew},      {9, 21, kMany},      // pl
-      {9, 105, kMany},    {11, 2, kFew},       {11, 5, kMany},     {11, 11, kMany},     // pl ru
-      {11, 21, kOne},     {11, 101, kOne},     {11, 111, kMany},   {11, 14, kMany},
-      {11, 34, kFew},
+      {0, 2, kTwoOrMore}, {0, 21, kTwoOrMore}, {2, 3, kTwoOrMore}, {6, 4, kEvery},   // en de ja
+      {1, 2, kFew},       {1, 4, kFew},        {1, 5, kMany},      {1, 22, kMany},   // cs
+      {9, 3, kFew},       {9, 12, kMany},      {9, 22, kFew},      {9, 21, kMany},   // pl
+      {9, 105, kMany},    {11, 2, kFew},       {11, 5, kMany},     {11, 11, kMany},  // pl ru
+      {11, 21, kOne},     {11, 101, kOne},     {11, 111, kMany},   {11, 14, kMany}, {11, 34, kFew},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(site_removal_question_id(c.language, c.count), c.id)

@@ -251,7 +251,8 @@ def run(program):
         # click would), then Remove. No pointer: windows of other programs
         # on the same display may cover ours.
         remove = find(by_site, pyatspi.ROLE_PUSH_BUTTON, "Remove")
-        check(not remove.getState().contains(pyatspi.STATE_SENSITIVE), "Remove is off")
+        # The added row stayed selected through the change.
+        check(remove.getState().contains(pyatspi.STATE_SENSITIVE), "Remove is on")
         check(table.queryTable().getAccessibleAt(0, 0).queryComponent().grabFocus(),
               "the row takes the focus")
         wait_for("Remove to become sensitive",

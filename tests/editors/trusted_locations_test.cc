@@ -221,7 +221,8 @@ TEST_F(TrustedLocationsTest, RenameReplacesTheEntryInItsPlace) {
   // Stored as typed: it need not exist and may equal another entry.
   Rename("1", "/srv/c");
   ExpectListed({"/srv/a", "/srv/c", "/srv/c"});
-  EXPECT_FALSE(RemoveSensitive()) << "no refresh after the rename";
+  // The refresh shows the stored list, with the renamed row selected.
+  EXPECT_TRUE(RemoveSensitive());
 }
 
 // None of these changes the list; an empty text or a row that is not a
@@ -266,7 +267,8 @@ TEST_F(TrustedLocationsTest, RemovesTheSelectedRowsKeepingTheOrderOfTheRest) {
     gtk_button_clicked(GTK_BUTTON(Widget("remove_trusted_location_button")));
     ExpectListed(test_case.left);
     EXPECT_EQ(context_->selected_rows, nullptr);
-    EXPECT_FALSE(RemoveSensitive());
+    // The row after the removed ones is selected, if any is left.
+    EXPECT_EQ(RemoveSensitive(), !test_case.selected.empty() && !test_case.left.empty());
   }
 }
 
