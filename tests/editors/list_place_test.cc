@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -328,6 +329,46 @@ TEST_F(ListPlaceTest, RemovingSeveralSitesIsConfirmedAndDeleteRemoves) {
   }
   // The count with the language's digit grouping.
   EXPECT_EQ(site_removal_question(context_, 5000), "Remove 5,000 sites and the data they store?");
+}
+
+// With the search field filtering, the rows are the filter's: the place
+// is kept among the rows shown, and the changes reach the sites they show.
+TEST_F(ListPlaceTest, ThePlaceIsKeptAmongTheRowsTheSearchShows) {
+  const std::map<const Kind*, const char*> entries = {{&kStorage, "site_storage_search_entry"},
+                                                      {&kCameraAndMic, "site_privacy_search_entry"},
+                                                      {&kPeerAssisted, "site_p2p_search_entry"}};
+  for (const Kind* kind : kKinds) {
+    SCOPED_TRACE(kind->name);
+    const std::string prefix = "f" + std::to_string(kind->page) + "-";
+    const std::vector<std::string> sites = Fill(*kind, prefix);
+    gtk_entry_set_text(GTK_ENTRY(Widget(entries.at(kind))), (prefix + "1").c_str());
+    RunPendingEvents();
+    ASSERT_EQ(gtk_tree_model_iter_n_children(gtk_tree_view_get_model(View(*kind)), nullptr), 10);
+
+    Place(*kind, 0, 5, {3, 5});  // sites 13 and 15
+    ChooseInCell(kind->renderer, 5, 0);
+    const std::vector<long long> states = NumberColumn(kind->list, kind->state_column);
+    EXPECT_EQ(states[13], kBlock);
+    EXPECT_EQ(states[15], kBlock);
+    EXPECT_NE(states[14], kBlock);
+    EXPECT_EQ(Selected(*kind), (std::vector<int>{3, 5}));
+    EXPECT_EQ(Cursor(*kind), 5);
+
+    {
+      const ModalAnswer confirm(GTK_TYPE_MESSAGE_DIALOG, GTK_RESPONSE_OK);
+      ClickRemove(*kind);
+      EXPECT_TRUE(confirm.answered());
+    }
+    std::vector<std::string> left = sites;
+    left.erase(left.begin() + 15);
+    left.erase(left.begin() + 13);
+    EXPECT_EQ(Domains(), left);
+    // The row that showed site 16.
+    EXPECT_EQ(Cursor(*kind), 4);
+    EXPECT_EQ(Selected(*kind), std::vector<int>{4});
+    gtk_entry_set_text(GTK_ENTRY(Widget(entries.at(kind))), "");
+    RunPendingEvents();
+  }
 }
 
 // A long name is shortened in the middle rather than widening the list:
