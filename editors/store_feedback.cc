@@ -37,7 +37,7 @@ std::string Filled(const char* text, std::initializer_list<Fill> fills) {
   for (const char* at = text; *at != '\0';) {
     const Fill* match = nullptr;
     for (const Fill& fill : fills) {
-      if (std::char_traits<char>::compare(at, fill.first, strlen(fill.first)) == 0) match = &fill;
+      if (strncmp(at, fill.first, strlen(fill.first)) == 0) match = &fill;
     }
     if (match == nullptr) {
       filled += *at++;
