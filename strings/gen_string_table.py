@@ -25,8 +25,6 @@ import re
 import struct
 import sys
 
-
-
 # One line of the language list: see strings/languages.txt.
 Language = collections.namedtuple("Language", "tag suffix locale chosen_by")
 
@@ -82,10 +80,11 @@ UPDATES_PATH = "/go/zintar-player-updates"
 # holds a "%".
 FORMATS = {11401: "%s", 21201: "%d", 21202: "%d", 21203: "%.2f", 21204: "%.2f"}
 
-# Two sentences shown as one text, the second following the first without
-# a space, in every language.
+# Two sentences shown as one text: the second follows the first after one
+# space, or right after a full-width stop, which takes none.
 JOINED_SENTENCES_ID = 21101
 SENTENCE_ENDS = ".。!?！？"
+FULL_WIDTH_ENDS = "。！？"
 
 EXAMPLE_ID = 91001
 EXAMPLE_SITES = HOST + ", velmora.com"
@@ -224,10 +223,12 @@ def text_problems(string_id, text, english, tag, suffix):
 
     if string_id == JOINED_SENTENCES_ID:
         ends = [i for i, c in enumerate(text) if c in SENTENCE_ENDS]
-        if (len(ends) != 2 or ends[1] != len(text) - 1 or text[ends[0] + 1].isspace()
-                or text[ends[0] + 1] in SENTENCE_ENDS):
-            problems.append("must be two sentences, the second following the first "
-                            "without a space")
+        two = len(ends) == 2 and ends[1] == len(text) - 1
+        gap = text[ends[0] + 1:ends[0] + 3] if two else ""
+        wanted = "" if two and text[ends[0]] in FULL_WIDTH_ENDS else " "
+        if not two or gap[:len(wanted)] != wanted or gap[len(wanted)].isspace():
+            problems.append("must be two sentences, the second after one space (none after "
+                            "a full-width stop)")
 
     if string_id == EXAMPLE_ID:
         prefix = text[:-len(EXAMPLE_SITES)]

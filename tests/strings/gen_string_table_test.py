@@ -13,7 +13,7 @@ generator_source = importlib.util.spec_from_file_location("gen_string_table", sy
 gen = importlib.util.module_from_spec(generator_source)
 generator_source.loader.exec_module(gen)
 
-JOINED_EN = ("Blocking may disable functionality on some web sites.This will also "
+JOINED_EN = ("Blocking may disable functionality on some web sites. This will also "
              "delete all data.")
 
 
@@ -57,7 +57,8 @@ class TextRulesTest(unittest.TestCase):
              "cs", "cz", ""),                                # English suffix
             (13009, "https://www.velmora.com/go/zintar-player-updates_de", "de", "de", ""),
             (13009, "https://velmora.com/go/zintar-player-updates-de", "de", "de", ""),
-            (21101, JOINED_EN.replace("sites.This", "sites. This"), "en", "en", ""),
+            (21101, JOINED_EN.replace("sites. This", "sites.This"), "en", "en", ""),
+            (21101, JOINED_EN.replace("sites. This", "sites.  This"), "en", "en", ""),
             (21101, "Ein Satz ohne zweiten.", "de", "de", ""),
             (91001, "Beispiel: www.example.com, example.com", "de", "de", ""),
             (91001, "www.velmora.com, velmora.com", "de", "de", ""),
