@@ -145,6 +145,124 @@ const struct {
     {"trusted_locations_treeview", 81000},
 };
 
+// Link buttons are links to a screen reader. One whose text alone ("Learn
+// More") does not say what it is about gets a name that does.
+const struct {
+  const char* id;
+  int32_t name_string_id;  // 0: named by its text
+  const char* fallback;
+} kLinks[] = {
+    {"privacy_linkbutton", 0, nullptr},
+    {"private_browsing_linkbutton", 0, nullptr},
+    {"p2p_linkbutton", 97000, "Learn more about peer-assisted networking"},
+    {"compat_linkbutton", 97001, "Learn more about trusted locations"},
+};
+
+// Each radio group is labelled by the heading above it, as a screen reader
+// reads the group's name.
+const struct {
+  const char* heading_id;
+  const char* button_ids[3];  // null after the last
+} kRadioGroups[] = {
+    {"label12",
+     {"storage_allow_radiobutton", "storage_prompt_radiobutton", "storage_block_radiobutton"}},
+    {"label1", {"site_privacy_always_ask_rbutton", "site_privacy_always_deny_rbutton", nullptr}},
+    {"p2p_label3", {"site_p2p_always_ask_rbutton", "site_p2p_always_deny_rbutton", nullptr}},
+};
+
+// The field a list opens to edit a cell in place is named for what it
+// edits; the toolkit makes a new one each time.
+const struct {
+  const char* renderer_id;
+  int32_t name_string_id;
+  const char* fallback;
+} kCellEditors[] = {
+    {"trusted_location", 97002, "Location"},
+};
+
+void NameCellEditor(GtkCellRenderer* renderer, GtkCellEditable* editable, gchar* /*path*/,
+                    gpointer data) {
+  auto* context = static_cast<_GnomeVZCapplet*>(data);
+  for (const auto& editor : kCellEditors) {
+    if (GTK_IS_WIDGET(editable) &&
+        G_OBJECT(renderer) == gtk_builder_get_object(context->builder, editor.renderer_id)) {
+      atk_object_set_name(gtk_widget_get_accessible(GTK_WIDGET(editable)),
+                          localized_text(context, editor.name_string_id, editor.fallback));
+    }
+  }
+}
+
+AtkObject* AccessibleOf(_GnomeVZCapplet* context, const char* id) {
+  GtkWidget* widget = get_widget(context->builder, id);
+  return widget != nullptr ? gtk_widget_get_accessible(widget) : nullptr;
+}
+
+// `source` relates to `target` as `type` says, and `target` to `source` the
+// other way round.
+void Relate(AtkObject* source, AtkRelationType type, AtkObject* target, AtkRelationType reverse) {
+  if (source == nullptr || target == nullptr) return;
+  atk_object_add_relationship(source, type, target);
+  atk_object_add_relationship(target, reverse, source);
+}
+
+// The label a button shows as its text, if any.
+GtkWidget* OwnLabel(GtkWidget* button) {
+  GtkWidget* child = gtk_bin_get_child(GTK_BIN(button));
+  return child != nullptr && GTK_IS_LABEL(child) ? child : nullptr;
+}
+
+// Names, roles and relations that the widgets' texts do not give a screen
+// reader by themselves; after the texts, which some of them repeat.
+void DescribeForScreenReaders(_GnomeVZCapplet* context) {
+  for (const auto& link : kLinks) {
+    AtkObject* accessible = AccessibleOf(context, link.id);
+    if (accessible == nullptr) continue;
+    atk_object_set_role(accessible, ATK_ROLE_LINK);
+    if (link.name_string_id != 0) {
+      atk_object_set_name(accessible, localized_text(context, link.name_string_id, link.fallback));
+    }
+  }
+  for (const auto& group : kRadioGroups) {
+    AtkObject* heading = AccessibleOf(context, group.heading_id);
+    for (const char* button_id : group.button_ids) {
+      GtkWidget* button = button_id != nullptr ? get_widget(context->builder, button_id) : nullptr;
+      if (button == nullptr || heading == nullptr) continue;
+      AtkObject* accessible = gtk_widget_get_accessible(button);
+      // The button's own text first: a relation given here stands in for
+      // the one the toolkit would have made from it.
+      if (GtkWidget* label = OwnLabel(button)) {
+        Relate(accessible, ATK_RELATION_LABELLED_BY, gtk_widget_get_accessible(label),
+               ATK_RELATION_LABEL_FOR);
+      }
+      Relate(accessible, ATK_RELATION_LABELLED_BY, heading, ATK_RELATION_LABEL_FOR);
+      // The toolkit's module makes the group's membership on the first
+      // query, replacing one that is there, and warns when there is none
+      // to replace.
+      atk_object_add_relationship(accessible, ATK_RELATION_MEMBER_OF, accessible);
+    }
+  }
+  // The add-site entry is named by its label, and the example and the
+  // reason a text was refused, both under it, describe it.
+  AtkObject* entry = AccessibleOf(context, "new_site_entry");
+  GtkWidget* entry_label = get_widget(context->builder, "new_site_label1");
+  if (entry != nullptr && entry_label != nullptr) {
+    atk_object_set_name(entry, gtk_label_get_text(GTK_LABEL(entry_label)));
+    for (const char* line : {"new_site_label2", "new_site_reason_label"}) {
+      Relate(entry, ATK_RELATION_DESCRIBED_BY, AccessibleOf(context, line),
+             ATK_RELATION_DESCRIPTION_FOR);
+    }
+  }
+  for (const auto& editor : kCellEditors) {
+    GObject* renderer = gtk_builder_get_object(context->builder, editor.renderer_id);
+    if (renderer != nullptr) {
+      g_signal_connect(renderer, "editing-started", G_CALLBACK(NameCellEditor), context);
+    }
+  }
+  // The strut that holds the storage list's width shows nothing.
+  AtkObject* strut = AccessibleOf(context, "site_storage_min_width");
+  if (strut != nullptr) atk_object_set_role(strut, ATK_ROLE_FILLER);
+}
+
 }  // namespace
 
 const char* localization_fallback(const char* id) {
@@ -182,4 +300,5 @@ void localize_ui(_GnomeVZCapplet* context) {
       atk_object_set_name(gtk_widget_get_accessible(view), name);
     }
   }
+  DescribeForScreenReaders(context);
 }

@@ -53,6 +53,9 @@ void AddTrustedLocation(_GnomeVZCapplet* context, const ChooserKind& kind) {
   GtkWidget* chooser = gtk_file_chooser_dialog_new(
       title, parent != nullptr ? GTK_WINDOW(parent) : nullptr, kind.action, GTK_STOCK_CANCEL,
       GTK_RESPONSE_CANCEL, GTK_STOCK_OPEN, GTK_RESPONSE_ACCEPT, nullptr);
+  // Where a user's own files are; a path typed in the location field (Ctrl+L)
+  // is taken as well.
+  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), g_get_home_dir());
   std::string added;
   if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
     const SASM::SDIVector* paths = context->trusted_paths->getVectorValue();
@@ -121,7 +124,11 @@ G_MODULE_EXPORT void on_compat_settings_button_clicked(GtkButton* /*button*/,
   // Opening the editor changes nothing: it only shows the stored list.
   refresh_page(context, -1);
   GtkWidget* dialog = get_widget(context->builder, "compat_settings_dialog");
-  if (dialog != nullptr) gtk_widget_show(dialog);
+  if (dialog == nullptr) return;
+  // The list, not the link above it, takes the first keys, each time.
+  GtkWidget* list = get_widget(context->builder, "trusted_locations_treeview");
+  if (list != nullptr) gtk_window_set_focus(GTK_WINDOW(dialog), list);
+  gtk_widget_show(dialog);
 }
 
 G_MODULE_EXPORT void on_add_trusted_location_button_clicked(GtkButton* /*button*/,

@@ -24,10 +24,11 @@ void collect_selected_row(GtkTreeModel* model, GtkTreePath* path, GtkTreeIter* i
                           gpointer data);
 
 extern "C" {
-// Reloads the list, then shows the editor dialog.
+// Reloads the list, then shows the editor dialog with the focus on the list.
 G_MODULE_EXPORT void on_compat_settings_button_clicked(GtkButton* button, _GnomeVZCapplet* context);
-// Append the folder or file chosen in a modal file chooser; a cancelled
-// chooser changes nothing. A path already listed is listed again.
+// Append the folder or file chosen in a modal file chooser, which opens in
+// the home folder and takes a typed path too; a cancelled chooser changes
+// nothing. A path already listed is listed again.
 G_MODULE_EXPORT void on_add_trusted_location_button_clicked(GtkButton* button,
                                                             _GnomeVZCapplet* context);
 G_MODULE_EXPORT void on_add_trusted_file_button_clicked(GtkButton* button,

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <utility>
 
 namespace test_support {
 
@@ -197,9 +196,23 @@ std::string KeyName(guint keyval) {
   return text;
 }
 
-// The widget a label's access key works: the one it names, or the nearest
-// that can take the focus of those it is part of, as the toolkit does.
+// The notebook page whose tab `label` is, or null.
+GtkWidget* TabPage(GtkLabel* label) {
+  GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(label));
+  if (parent == nullptr || !GTK_IS_NOTEBOOK(parent)) return nullptr;
+  GtkNotebook* notebook = GTK_NOTEBOOK(parent);
+  for (int page = 0; page < gtk_notebook_get_n_pages(notebook); ++page) {
+    GtkWidget* child = gtk_notebook_get_nth_page(notebook, page);
+    if (gtk_notebook_get_tab_label(notebook, child) == GTK_WIDGET(label)) return child;
+  }
+  return nullptr;
+}
+
+// The widget a label's access key works: a tab's page, the one it names,
+// or the nearest that can take the focus of those it is part of, as the
+// toolkit does.
 GtkWidget* KeyTarget(GtkLabel* label) {
+  if (GtkWidget* page = TabPage(label)) return page;
   GtkWidget* target = gtk_label_get_mnemonic_widget(label);
   for (GtkWidget* it = GTK_WIDGET(label); target == nullptr && it != nullptr;
        it = gtk_widget_get_parent(it)) {
@@ -221,25 +234,36 @@ bool NeedsAccessKey(GtkWidget* widget) {
 // but moves the focus between them. What is hidden, such as the other
 // pages of a notebook, does not take keys.
 void CheckAccessKeys(GtkWindow* window, std::vector<std::string>* problems) {
-  std::vector<std::pair<GtkWidget*, guint>> keys;  // control, key, in window order
-  Walk(GTK_WIDGET(window), true, [&keys](GtkWidget* widget) {
+  struct Key {
+    GtkWidget* target;  // the control the key works
+    guint key;
+    GtkWidget* shown;  // what a fault names: the control, or a tab
+  };
+  std::vector<Key> keys;  // in window order
+  Walk(GTK_WIDGET(window), true, [&keys, problems](GtkWidget* widget) {
     if (!GTK_IS_LABEL(widget)) return;
     const guint keyval = gtk_label_get_mnemonic_keyval(GTK_LABEL(widget));
+    // Every tab is shown with every page: its key must differ from the
+    // keys of all of them, which each page's own check sees.
+    const bool tab = TabPage(GTK_LABEL(widget)) != nullptr;
     if (keyval != GDK_KEY_VoidSymbol) {
-      keys.emplace_back(KeyTarget(GTK_LABEL(widget)), gdk_keyval_to_lower(keyval));
+      GtkWidget* target = KeyTarget(GTK_LABEL(widget));
+      keys.push_back({target, gdk_keyval_to_lower(keyval), tab ? widget : target});
+    } else if (tab) {
+      problems->push_back("tab " + Describe(widget) + " has no access key");
     }
   });
   Walk(GTK_WIDGET(window), false, [&keys, problems](GtkWidget* widget) {
     if (!NeedsAccessKey(widget)) return;
     const bool has_key = std::any_of(keys.begin(), keys.end(),
-                                     [widget](const auto& entry) { return entry.first == widget; });
+                                     [widget](const Key& entry) { return entry.target == widget; });
     if (!has_key) problems->push_back(Describe(widget) + " has no access key");
   });
   for (size_t i = 0; i < keys.size(); ++i) {
     for (size_t j = 0; j < i; ++j) {
-      if (keys[j].second == keys[i].second && keys[j].first != keys[i].first) {
-        problems->push_back(Describe(keys[j].first) + " and " + Describe(keys[i].first) +
-                            " share the access key " + KeyName(keys[i].second));
+      if (keys[j].key == keys[i].key && keys[j].target != keys[i].target) {
+        problems->push_back(Describe(keys[j].shown) + " and " + Describe(keys[i].shown) +
+                            " share the access key " + KeyName(keys[i].key));
         break;
       }
     }

@@ -19,9 +19,10 @@ constexpr int kScreenHeight = 600;
 // no accessible name; a list's accessible name is not the window's title
 // (its name in the user's language); a list's editable cell cannot be
 // opened from the keyboard; a button, check box, radio button, entry or
-// drop-down has no access key, or two controls share one (the stock
-// buttons' keys included). Only what is shown counts, and for all but the
-// access keys only what is sensitive.
+// drop-down, or a notebook's tab, has no access key, or two controls share
+// one (the stock buttons' keys included; a tab's key works its page, and
+// the tabs are shown with every page). Only what is shown counts, and for
+// all but the access keys only what is sensitive.
 std::vector<std::string> CheckWindow(GtkWindow* window);
 
 }  // namespace test_support

@@ -202,10 +202,13 @@ TEST(Layout, ChecksFindCutOffTextUnreachableOrNamelessControlsAndAccessKeys) {
   GtkWidget* stock = gtk_button_new_from_stock(GTK_STOCK_CLOSE);
   GtkWidget* like_stock = gtk_button_new_with_mnemonic("_Close it");
   gtk_buildable_set_name(GTK_BUILDABLE(like_stock), "like_stock");
+  // Tabs: two sharing a key, one without a key.
   GtkWidget* pages = gtk_notebook_new();
   GtkWidget* hidden = gtk_button_new_with_mnemonic("_Same again");
-  gtk_notebook_append_page(GTK_NOTEBOOK(pages), gtk_label_new("Shown"), nullptr);
-  gtk_notebook_append_page(GTK_NOTEBOOK(pages), hidden, nullptr);
+  gtk_notebook_append_page(GTK_NOTEBOOK(pages), gtk_label_new("Shown"),
+                           gtk_label_new_with_mnemonic("_Tab one"));
+  gtk_notebook_append_page(GTK_NOTEBOOK(pages), hidden, gtk_label_new_with_mnemonic("_Tab two"));
+  gtk_notebook_append_page(GTK_NOTEBOOK(pages), gtk_label_new("Third"), gtk_label_new("No key"));
   for (GtkWidget* child :
        {squeezed, unfocusable, nameless, wide, first, second, stock, like_stock, pages}) {
     gtk_box_pack_start(GTK_BOX(box), child, FALSE, FALSE, 0);
@@ -221,7 +224,8 @@ TEST(Layout, ChecksFindCutOffTextUnreachableOrNamelessControlsAndAccessKeys) {
         "unfocusable \"Unreachable\" is not reached by Tab", "nameless has no accessible name",
         "unfocusable \"Unreachable\" has no access key", "nameless has no access key",
         "first \"_Same\" and second \"_second\" share the access key s",
-        "\"gtk-close\" and like_stock \"_Close it\" share the access key c"}) {
+        "\"gtk-close\" and like_stock \"_Close it\" share the access key c",
+        "share the access key t", "tab GtkLabel \"No key\" has no access key"}) {
     EXPECT_NE(all.find(expected), std::string::npos) << expected << " missing from:\n" << all;
   }
   for (const char* unexpected : {"nameless is not reached", "Same again", "first \"_Same\" has"}) {
