@@ -220,11 +220,14 @@ TEST_F(DeleteAllTest, AssetCacheThatCannotGoIsReportedWithTheSitesGoneAllTheSame
   ASSERT_NE(message, nullptr);
   EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(message)), "Unable to Delete Files");
   gchar* text = nullptr;
-  g_object_get(message, "text", &text, nullptr);
-  EXPECT_STREQ(text,
-               "Zintar Player was unable to delete all local storage. The files may be locked by "
-               "another program. Close all browsers or restart your computer, and try again.");
+  gchar* secondary = nullptr;
+  g_object_get(message, "text", &text, "secondary-text", &secondary, nullptr);
+  EXPECT_STREQ(text, "Zintar Player was unable to delete all local storage.");
+  EXPECT_STREQ(secondary,
+               "The files may be locked by another program. Close all browsers or restart your "
+               "computer, and try again.");
   g_free(text);
+  g_free(secondary);
   // It does not block the panel.
   EXPECT_FALSE(gtk_window_get_modal(GTK_WINDOW(message)));
   gtk_widget_destroy(GTK_WIDGET(message));
