@@ -1,7 +1,8 @@
 // The panel's figures under a display: start-up to the first idle of the
 // main loop, the refresh of each page with its list store and view, the
 // same with a list sorted by each sortable column and with the per-site
-// dialog shown, and the peak memory of a panel.
+// dialog shown, a keystroke in the dialog's search field, and the peak
+// memory of a panel.
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
 #include <sys/resource.h>
@@ -89,6 +90,7 @@ struct Page {
   int number;
   const char* list_id;
   const char* dialog_id;
+  const char* search_id;
   std::vector<int> sort_columns;
 };
 
@@ -98,13 +100,20 @@ const std::vector<Page>& Pages() {
        0,
        "site_storage_list",
        "storage_by_site_dialog",
+       "site_storage_search_entry",
        {kStorageDomain, kStorageUsedBytes, kStorageState}},
       {"camera",
        1,
        "site_privacy_list",
        "cam_and_mic_by_site_dialog",
+       "site_privacy_search_entry",
        {kPermissionDomain, kPermissionState}},
-      {"p2p", 2, "site_p2p_list", "p2p_by_site_dialog", {kPermissionDomain, kPermissionState}},
+      {"p2p",
+       2,
+       "site_p2p_list",
+       "p2p_by_site_dialog",
+       "site_p2p_search_entry",
+       {kPermissionDomain, kPermissionState}},
   };
   return pages;
 }
@@ -118,6 +127,34 @@ void TimedRefresh(benchmark::State& state, _GnomeVZCapplet* context, int page) {
     refresh_page(context, page);
     RunUntilIdle();
   }
+}
+
+// One keystroke in the per-site dialog's search field, from "ma" to "map"
+// (about one site in twelve shows): the handler alone (the rows filtered
+// and counted, the new rows in the view), or up to the next idle, with
+// every row shown measured and the view drawn. The filter works on the
+// rows the refresh read.
+void TimedKeystroke(benchmark::State& state, _GnomeVZCapplet* context, int page,
+                    const char* dialog_id, const char* search_id, bool drawn) {
+  GtkWidget* dialog = context != nullptr ? get_widget(context->builder, dialog_id) : nullptr;
+  GtkWidget* search = context != nullptr ? get_widget(context->builder, search_id) : nullptr;
+  for (auto _ : state) {
+    if (dialog == nullptr || search == nullptr) {
+      state.SkipWithError("the panel did not start");
+      return;
+    }
+    state.PauseTiming();
+    refresh_page(context, page);
+    gtk_widget_show(dialog);
+    gtk_entry_set_text(GTK_ENTRY(search), "ma");
+    RunUntilIdle();
+    state.ResumeTiming();
+    gtk_entry_set_text(GTK_ENTRY(search), "map");
+    if (drawn) RunUntilIdle();
+  }
+  if (search != nullptr) gtk_entry_set_text(GTK_ENTRY(search), "");
+  if (dialog != nullptr) gtk_widget_hide(dialog);
+  RunUntilIdle();
 }
 
 }  // namespace
@@ -154,6 +191,14 @@ void RegisterPanelFigures(Store* store, int repetitions) {
                });
     }
     const char* dialog_id = page.dialog_id;
+    const char* search_id = page.search_id;
+    for (bool drawn : {false, true}) {
+      Register(std::string("page_") + page.name + "_filter_keystroke" + (drawn ? "_drawn" : ""),
+               store, repetitions,
+               [store, number, dialog_id, search_id, drawn](benchmark::State& state) {
+                 TimedKeystroke(state, PanelOn(*store), number, dialog_id, search_id, drawn);
+               });
+    }
     Register(std::string("page_") + page.name + "_dialog_shown", store, repetitions,
              [store, number, dialog_id](benchmark::State& state) {
                _GnomeVZCapplet* context = PanelOn(*store);
