@@ -291,7 +291,6 @@ TEST_F(ListPlaceTest, RemovingSeveralSitesIsConfirmedAndDeleteRemoves) {
     GtkWidget* default_widget = nullptr;
     {
       const ModalAnswer answer(GTK_TYPE_MESSAGE_DIALOG, c.answer, [&](GtkDialog* dialog) {
-        g_object_get(dialog, "text", &question, nullptr);
         gchar* text = nullptr;
         gchar* secondary = nullptr;
         g_object_get(dialog, "text", &text, "secondary-text", &secondary, nullptr);
