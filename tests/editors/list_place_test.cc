@@ -394,6 +394,12 @@ TEST_F(ListPlaceTest, ALongNameNeverPushesTheSiteColumnOutOfView) {
     EXPECT_EQ(gtk_adjustment_get_value(sideways), 0.0);
     EXPECT_LE(gtk_adjustment_get_upper(sideways), gtk_adjustment_get_page_size(sideways));
     EXPECT_TRUE(gtk_widget_get_has_tooltip(GTK_WIDGET(View(*kind))));
+    // The cursor's row has a tooltip, as a keyboard user asks for it.
+    GObject* tooltip = G_OBJECT(g_object_new(GTK_TYPE_TOOLTIP, nullptr));
+    gboolean shown = FALSE;
+    g_signal_emit_by_name(View(*kind), "query-tooltip", 0, 0, TRUE, tooltip, &shown);
+    g_object_unref(tooltip);
+    EXPECT_TRUE(shown);
     GList* renderers = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(site));
     PangoEllipsizeMode ellipsize = PANGO_ELLIPSIZE_NONE;
     g_object_get(renderers->data, "ellipsize", &ellipsize, nullptr);
