@@ -7,6 +7,7 @@
 #include "app/refresh.h"
 #include "app/site_filter_model.h"
 #include "app/site_search.h"
+#include "app/used_bar_renderer.h"
 #include "settings/storage_setting.h"
 #include "strings/string_manager.h"
 
@@ -55,14 +56,17 @@ struct Resort {
   SiteListKind kind;
 };
 
-Resort* ResortOf(_GnomeVZCapplet* context, SiteListKind kind) {
-  // One per list and context, for the life of the process, as the context.
-  static std::vector<Resort*> resorts;
-  for (Resort* resort : resorts) {
-    if (resort->context == context && resort->kind == kind) return resort;
+void FreeResort(gpointer resort) { delete static_cast<Resort*>(resort); }
+
+// One per list store, living as long as the store.
+Resort* ResortOf(_GnomeVZCapplet* context, SiteListKind kind, GObject* store) {
+  static const char kResortKey[] = "zintar-resort";
+  auto* resort = static_cast<Resort*>(g_object_get_data(store, kResortKey));
+  if (resort == nullptr) {
+    resort = new Resort{context, kind};
+    g_object_set_data_full(store, kResortKey, resort, FreeResort);
   }
-  resorts.push_back(new Resort{context, kind});
-  return resorts.back();
+  return resort;
 }
 
 void ShowAgain(gpointer data) {
@@ -97,29 +101,31 @@ void NoteLargest(GtkTreeModel* store) {
   g_object_set_data_full(G_OBJECT(store), kLargestKey, g_memdup2(&largest, sizeof largest), g_free);
 }
 
-void DrawUsedBar(GtkTreeViewColumn* /*column*/, GtkCellRenderer* renderer, GtkTreeModel* model,
-                 GtkTreeIter* iter, gpointer store) {
+void ShareOfLargest(GtkTreeViewColumn* /*column*/, GtkCellRenderer* renderer, GtkTreeModel* model,
+                    GtkTreeIter* iter, gpointer store) {
   guint64 used = 0;
   gtk_tree_model_get(model, iter, kStorageUsedBytes, &used, -1);
   const double largest = Largest(GTK_TREE_MODEL(store));
-  const int value = largest > 0 ? static_cast<int>(100.0 * static_cast<double>(used) / largest) : 0;
-  g_object_set(renderer, "value", value, "text", "", nullptr);
+  used_bar_renderer_set_share(renderer, largest > 0 ? static_cast<double>(used) / largest : 0.0);
 }
 
-// The bar beside the used space's text, added once.
+// The used space's cell with its bar, put in once in place of the plain
+// text cell.
 void AddUsedBar(_GnomeVZCapplet* context, const ListWidgets& list) {
   GObject* object = gtk_builder_get_object(context->builder, list.used_column);
   if (object == nullptr) return;
   GtkTreeViewColumn* column = GTK_TREE_VIEW_COLUMN(object);
   GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(column));
-  const guint count = g_list_length(cells);
+  const bool plain =
+      cells != nullptr && used_bar_renderer_get_share(GTK_CELL_RENDERER(cells->data)) < 0;
   g_list_free(cells);
-  if (count != 1) return;
-  GtkCellRenderer* bar = gtk_cell_renderer_progress_new();
-  gtk_cell_renderer_set_fixed_size(bar, 48, -1);
-  gtk_tree_view_column_pack_start(column, bar, FALSE);
+  if (!plain) return;
+  gtk_tree_view_column_clear(column);
+  GtkCellRenderer* bar = used_bar_renderer_new();
+  gtk_tree_view_column_pack_start(column, bar, TRUE);
+  gtk_tree_view_column_add_attribute(column, bar, "text", kStorageUsedText);
   gtk_tree_view_column_set_cell_data_func(
-      column, bar, DrawUsedBar, gtk_builder_get_object(context->builder, list.store), nullptr);
+      column, bar, ShareOfLargest, gtk_builder_get_object(context->builder, list.store), nullptr);
 }
 
 // Type-ahead in the list finds what the search field would: the typed text
@@ -202,8 +208,8 @@ void ShowStore(_GnomeVZCapplet* context, SiteListKind kind, bool keep_selection)
                                         AddSelected, &selected);
   }
   const char* search = SearchText(context, list);
-  GtkTreeModel* model =
-      site_filter_model_new(GTK_LIST_STORE(store), search, ShowAgain, ResortOf(context, kind));
+  GtkTreeModel* model = site_filter_model_new(GTK_LIST_STORE(store), search, ShowAgain,
+                                              ResortOf(context, kind, store));
   ShowModel(GTK_TREE_VIEW(view), model, selected);
   g_object_unref(model);
   ShowCount(context, list, model, GTK_TREE_MODEL(store), search[0] != '\0');

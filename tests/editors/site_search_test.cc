@@ -11,6 +11,7 @@
 
 #include "app/count_text.h"
 #include "app/site_filter.h"
+#include "app/used_bar_renderer.h"
 #include "settings/storage_setting.h"
 #include "strings/string_manager.h"
 #include "tests/editors/site_dialogs_fixture.h"
@@ -309,13 +310,9 @@ TEST_F(SiteSearchTest, StorageShowsTheSpaceOfTheShownSitesAndBars) {
   // Each row's bar against the largest site's.
   GtkTreeViewColumn* column = GTK_TREE_VIEW_COLUMN(Object("site_storage_used_column"));
   GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(column));
-  ASSERT_EQ(g_list_length(cells), 2u);
-  GtkCellRenderer* bar = nullptr;
-  for (GList* cell = cells; cell != nullptr; cell = cell->next) {
-    if (GTK_IS_CELL_RENDERER_PROGRESS(cell->data)) bar = GTK_CELL_RENDERER(cell->data);
-  }
+  ASSERT_EQ(g_list_length(cells), 1u) << "one cell, read by its text";
+  GtkCellRenderer* bar = GTK_CELL_RENDERER(cells->data);
   g_list_free(cells);
-  ASSERT_NE(bar, nullptr);
   const long long largest = std::max(used[0], used[1]);
   GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(Widget(kStorage.tree_view)));
   GtkTreeIter row;
@@ -323,9 +320,13 @@ TEST_F(SiteSearchTest, StorageShowsTheSpaceOfTheShownSitesAndBars) {
   for (gboolean valid = gtk_tree_model_get_iter_first(model, &row); valid;
        valid = gtk_tree_model_iter_next(model, &row), ++index) {
     gtk_tree_view_column_cell_set_cell_data(column, model, &row, FALSE, FALSE);
-    gint value = -1;
-    g_object_get(bar, "value", &value, nullptr);
-    EXPECT_EQ(value, static_cast<int>(100.0 * static_cast<double>(used[index]) / largest)) << index;
+    EXPECT_DOUBLE_EQ(used_bar_renderer_get_share(bar),
+                     static_cast<double>(used[index]) / static_cast<double>(largest))
+        << index;
+    gchar* text = nullptr;
+    g_object_get(bar, "text", &text, nullptr);
+    EXPECT_EQ(text, TextColumn(kStorage.list, kStorageUsedText)[index]) << index;
+    g_free(text);
   }
 }
 
