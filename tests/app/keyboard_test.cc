@@ -117,10 +117,16 @@ TEST_F(KeyboardTest, ChoosersStartAtHomeAndTakeATypedPath) {
     // shows the field is cancelled.
     test_support::ModalAnswer answer(
         GTK_TYPE_FILE_CHOOSER_DIALOG, GTK_RESPONSE_ACCEPT, [&](GtkDialog* dialog) {
-          if (polls++ == 0) {
+          ++polls;
+          // The chooser tells its folder once it has looked the folder up.
+          if (start_folder.empty()) {
             gchar* current = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dialog));
-            start_folder = current != nullptr ? current : "";
+            if (current != nullptr) start_folder = current;
             g_free(current);
+            if (start_folder.empty()) {
+              if (polls > 200) gtk_dialog_response(dialog, GTK_RESPONSE_CANCEL);
+              return false;
+            }
           }
           // The chooser may reset the field while its folder loads: the
           // path must still be there a poll after it was typed.

@@ -132,8 +132,8 @@ TEST_F(LocalizeTest, AccessKeysWorkTheirControls) {
     EXPECT_EQ(gtk_label_get_text(label), std::string(german.GetString(c.string_id))) << c.label;
   }
   // A text that labels no control gets no key.
-  set_label_text(context_, "storage_label", 21000, nullptr, nullptr);
-  EXPECT_EQ(gtk_label_get_mnemonic_keyval(GTK_LABEL(Widget("storage_label"))),
+  set_label_text(context_, "storage_explanatory_label", 21002, nullptr, nullptr);
+  EXPECT_EQ(gtk_label_get_mnemonic_keyval(GTK_LABEL(Widget("storage_explanatory_label"))),
             static_cast<guint>(GDK_KEY_VoidSymbol));
   context_->string_manager = own;
 }
