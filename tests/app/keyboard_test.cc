@@ -38,6 +38,16 @@ void PressKeyWith(GtkWidget* window, guint keyval, GdkModifierType modifiers) {
   g_free(keys);
 }
 
+// The window as if the user had switched to it, whether or not a window
+// manager gave it the focus: its focus widget has the keyboard.
+void GiveKeyboardFocus(GtkWidget* window) {
+  GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);
+  event->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
+  event->focus_change.in = TRUE;
+  gtk_widget_send_focus_change(window, event);
+  gdk_event_free(event);
+}
+
 // The visible text entry that has the focus of `window`, or null.
 GtkEntry* FocusedEntry(GtkWindow* window) {
   GtkWidget* focus = gtk_window_get_focus(window);
@@ -204,8 +214,8 @@ TEST_F(KeyboardTest, EscapeInAPerSiteDialogClosesItsPopUpsFirst) {
     gtk_button_clicked(GTK_BUTTON(Widget("site_storage_button")));
     RunPendingEvents();
     gtk_window_set_focus(GTK_WINDOW(dialog), GTK_WIDGET(view));
-    gtk_window_present(GTK_WINDOW(dialog));
     RunPendingEvents();
+    GiveKeyboardFocus(dialog);
     popup.second(view);
     RunPendingEvents();
     ASSERT_GT(VisiblePopUps(), 0) << "it did not open";
