@@ -56,9 +56,15 @@ void install_domain_cell_display(_GnomeVZCapplet* context) {
     GList* renderers = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(column));
     if (renderers != nullptr) {
       auto* renderer = GTK_CELL_RENDERER(renderers->data);
-      // The function sets the text itself; the mapping of the domain column
-      // would hand the renderer the raw bytes first.
-      gtk_tree_view_column_clear_attributes(column, renderer);
+      // Packed again to take the column's whole width: a renderer packed
+      // without expanding gets only the width it asks for, and a name that
+      // may be shortened asks for no more than its ellipsis. The function
+      // sets the text itself; the mapping of the domain column would hand
+      // the renderer the raw bytes first.
+      g_object_ref(renderer);
+      gtk_tree_view_column_clear(column);
+      gtk_tree_view_column_pack_start(column, renderer, TRUE);
+      g_object_unref(renderer);
       gtk_tree_view_column_set_cell_data_func(column, renderer, ShowDomainAsValidText, nullptr,
                                               nullptr);
       // A long name is shortened in its middle, where names differ least,

@@ -171,8 +171,15 @@ TEST_F(ListPlaceTest, ALongNameNeverPushesTheSiteColumnOutOfView) {
     GList* renderers = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(site));
     PangoEllipsizeMode ellipsize = PANGO_ELLIPSIZE_NONE;
     g_object_get(renderers->data, "ellipsize", &ellipsize, nullptr);
+    // The name is drawn across the whole column, not only in the little
+    // room an ellipsized text asks for ("..." and nothing else).
+    gint start = 0;
+    gint width = 0;
+    ASSERT_TRUE(gtk_tree_view_column_cell_get_position(
+        site, GTK_CELL_RENDERER(renderers->data), &start, &width));
     g_list_free(renderers);
     EXPECT_EQ(ellipsize, PANGO_ELLIPSIZE_MIDDLE);
+    EXPECT_GT(width, gtk_tree_view_column_get_width(site) / 2) << "from " << start;
     EXPECT_EQ(TextColumn(kind->list, kSiteDomain)[0], long_name);
   }
 }
