@@ -14,6 +14,7 @@
 #include "store/manager/settings_manager.h"
 #include "tests/support/store_paths.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait.h"
 
 namespace test_support {
 
@@ -80,6 +81,10 @@ const Screen kScreens[] = {
      "clear_site_data_button2", true},
     {"compat_settings", "compat_settings_dialog", 3, "compat_settings_button", nullptr, nullptr,
      "compat_closebutton", false},
+    // The storage page after Ask reset the sites' own limits, with the bar
+    // that offers to undo it. Last: it changes the sample sites.
+    {"storage_reset", "velmora_zintar_dialog", 0, "storage_prompt_radiobutton", nullptr, nullptr,
+     nullptr, false},
 };
 const size_t kScreenCount = sizeof(kScreens) / sizeof(kScreens[0]);
 
@@ -161,6 +166,19 @@ GtkWindow* ShowScreen(_GnomeVZCapplet* context, const Screen& screen) {
       GTK_NOTEBOOK(get_widget(context->builder, "velmora_zintar_notebook")), screen.page);
   if (window == context->main_dialog) {
     gtk_widget_show(window);
+    if (screen.button_id != nullptr) {
+      Click(context, screen.button_id);
+      // The window grows for what the click added once the display has
+      // answered its new size.
+      WaitUntil(
+          [window] {
+            RunPendingEvents();
+            GtkRequisition wanted;
+            gtk_widget_size_request(window, &wanted);
+            return window->allocation.height >= wanted.height;
+          },
+          std::chrono::seconds(2));
+    }
   } else if (screen.modal) {
     ClickIntoModal(context, screen);
     // The window as its handler prepared it, up again.

@@ -21,7 +21,7 @@ struct Screen {
   const char* window_id;  // the window shown
   int page;               // the notebook tab clicked first
   // The button that opens the window, on that page or in `opened_from`;
-  // null for a page of the main window.
+  // for a page of the main window, a control clicked on it, or null.
   const char* button_id;
   // The per-site dialog whose button opens the window, or null.
   const char* opened_from;
