@@ -8,6 +8,7 @@
 #include "app/localize.h"
 #include "app/refresh.h"
 #include "editors/store_feedback.h"
+#include "platform/home_directory.h"
 #include "settings/setting_base.h"
 #include "store/core/pointer_vector.h"
 #include "store/core/setting_data_item.h"
@@ -55,7 +56,8 @@ void AddTrustedLocation(_GnomeVZCapplet* context, const ChooserKind& kind) {
       GTK_RESPONSE_CANCEL, GTK_STOCK_OPEN, GTK_RESPONSE_ACCEPT, nullptr);
   // Where a user's own files are; a path typed in the location field (Ctrl+L)
   // is taken as well.
-  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), g_get_home_dir());
+  // The home directory the store was found through, resolved at start-up.
+  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), SASM::HomeDirectory().mString);
   std::string added;
   if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
     const SASM::SDIVector* paths = context->trusted_paths->getVectorValue();
