@@ -15,6 +15,7 @@
 #include "tests/app/panel_test_support.h"
 #include "tests/editors/modal_answer.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -57,6 +58,16 @@ GtkEntry* FocusedEntry(GtkWindow* window) {
 
 // How many pop-up windows (menus, drop-down lists, a list's search box)
 // are shown now.
+// Runs the main loop until `condition` holds, for at most a few seconds.
+bool SettlesTo(const std::function<bool()>& condition) {
+  return test_support::WaitUntil(
+      [&condition] {
+        RunPendingEvents();
+        return condition();
+      },
+      std::chrono::seconds(5));
+}
+
 int VisiblePopUps() {
   int count = 0;
   GList* toplevels = gtk_window_list_toplevels();
@@ -217,15 +228,14 @@ TEST_F(KeyboardTest, EscapeInAPerSiteDialogClosesItsPopUpsFirst) {
     RunPendingEvents();
     GiveKeyboardFocus(dialog);
     popup.second(view);
-    RunPendingEvents();
-    ASSERT_GT(VisiblePopUps(), 0) << "it did not open";
+    // A pop-up opens, and closes, once the display has answered its grab:
+    // on a busy machine that takes more than one turn of the main loop.
+    ASSERT_TRUE(SettlesTo([] { return VisiblePopUps() > 0; })) << "it did not open";
     PressKeyWith(dialog, GDK_KEY_Escape, GdkModifierType(0));
-    RunPendingEvents();
-    EXPECT_EQ(VisiblePopUps(), 0);
+    EXPECT_TRUE(SettlesTo([] { return VisiblePopUps() == 0; }));
     EXPECT_TRUE(Visible("storage_by_site_dialog")) << "closed with the pop-up open";
     PressKeyWith(dialog, GDK_KEY_Escape, GdkModifierType(0));
-    RunPendingEvents();
-    EXPECT_FALSE(Visible("storage_by_site_dialog"));
+    EXPECT_TRUE(SettlesTo([this] { return !Visible("storage_by_site_dialog"); }));
   }
 }
 

@@ -12,6 +12,7 @@
 #include "editors/removal_confirmation.h"
 #include "tests/editors/list_place_fixture.h"
 #include "tests/editors/modal_answer.h"
+#include "tests/support/wait.h"
 
 using namespace test_support;
 
@@ -61,11 +62,19 @@ TEST_F(SiteListKeysTest, SpaceOrEnterOnASelectedRowOpensTheDropDown) {
       Fill(*kind, "k" + std::to_string(kind->page) + "-", 4);
       Place(*kind, 0, 2, {1, 2});
       PressKey(Widget(kind->dialog), key);
-      RunPendingEvents();
-      GtkComboBox* combo = EditingCombo(*kind);
-      ASSERT_NE(combo, nullptr);
+      // The pop-up opens once the display has granted its grab: on a busy
+      // machine that takes more than one turn of the main loop.
+      GtkComboBox* combo = nullptr;
       gboolean shown = FALSE;
-      g_object_get(combo, "popup-shown", &shown, nullptr);
+      test_support::WaitUntil(
+          [&] {
+            RunPendingEvents();
+            combo = EditingCombo(*kind);
+            if (combo != nullptr) g_object_get(combo, "popup-shown", &shown, nullptr);
+            return shown == TRUE;
+          },
+          std::chrono::seconds(5));
+      ASSERT_NE(combo, nullptr);
       EXPECT_TRUE(shown);
       EXPECT_EQ(Selected(*kind), (std::vector<int>{1, 2}));
       StopEditing(combo);
