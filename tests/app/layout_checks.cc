@@ -3,7 +3,9 @@
 #include <gdk/gdkkeysyms.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 namespace test_support {
 
@@ -303,6 +305,19 @@ std::vector<std::string> CheckWindow(GtkWindow* window) {
   gtk_window_set_focus(window, focus);
   if (focus != nullptr) g_object_unref(focus);
   return problems;
+}
+
+std::vector<std::string> LanguageLocales() {
+  std::ifstream list(ZINTAR_LANGUAGES_FILE);
+  std::vector<std::string> locales;
+  std::string line;
+  while (std::getline(list, line)) {
+    std::istringstream words(line);
+    std::string tag, web, locale;
+    if (!(words >> tag) || tag[0] == '#') continue;
+    if (words >> web >> locale) locales.push_back(locale);
+  }
+  return locales;
 }
 
 }  // namespace test_support

@@ -25,6 +25,10 @@ constexpr int kScreenHeight = 600;
 // all but the access keys only what is sensitive.
 std::vector<std::string> CheckWindow(GtkWindow* window);
 
+// A locale that selects each language of the string table, in table order,
+// from the one language list (the build's ZINTAR_LANGUAGES_FILE).
+std::vector<std::string> LanguageLocales();
+
 }  // namespace test_support
 
 #endif  // ZINTAR_TESTS_APP_LAYOUT_CHECKS_H_

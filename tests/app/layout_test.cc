@@ -35,22 +35,6 @@ namespace {
 
 constexpr const char* kChildFlag = "--one-language";
 
-// One locale for each language of the string table, in table order.
-// A locale that selects each language of the string table, in table
-// order, from the one language list.
-std::vector<std::string> LanguageLocales() {
-  std::ifstream list(ZINTAR_LANGUAGES_FILE);
-  std::vector<std::string> locales;
-  std::string line;
-  while (std::getline(list, line)) {
-    std::istringstream words(line);
-    std::string tag, web, locale;
-    if (!(words >> tag) || tag[0] == '#') continue;
-    if (words >> web >> locale) locales.push_back(locale);
-  }
-  return locales;
-}
-
 bool display_opened = false;
 // This program, for the children.
 const char* const kProgram = "/proc/self/exe";
@@ -143,7 +127,7 @@ TEST(Layout, EveryWindowInEveryLanguage) {
   if (!display_opened) GTEST_SKIP() << "no display: run under xvfb-run -a";
   test_support::TempDir outputs;
   std::vector<Child> children;
-  const std::vector<std::string> locales = LanguageLocales();
+  const std::vector<std::string> locales = test_support::LanguageLocales();
   ASSERT_EQ(locales.size(), static_cast<size_t>(NCPStrings::kNumberOfLanguages));
   for (const std::string& locale : locales) {
     children.push_back(

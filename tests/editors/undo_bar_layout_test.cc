@@ -35,20 +35,6 @@ namespace {
 
 constexpr const char* kChildFlag = "--one-language";
 
-// A locale for each language of the string table, in table order.
-std::vector<std::string> LanguageLocales() {
-  std::ifstream list(ZINTAR_LANGUAGES_FILE);
-  std::vector<std::string> locales;
-  std::string line;
-  while (std::getline(list, line)) {
-    std::istringstream words(line);
-    std::string tag, web, locale;
-    if (!(words >> tag) || tag[0] == '#') continue;
-    if (words >> web >> locale) locales.push_back(locale);
-  }
-  return locales;
-}
-
 bool display_opened = false;
 
 // The pages with a bar, and the radio buttons whose choice resets the
@@ -156,7 +142,7 @@ std::string RunChild(const std::string& locale, int language, const std::string&
 TEST(UndoBarLayout, FitsInEveryLanguage) {
   if (!display_opened) GTEST_SKIP() << "no display: run under xvfb-run -a";
   test_support::TempDir outputs;
-  const std::vector<std::string> locales = LanguageLocales();
+  const std::vector<std::string> locales = test_support::LanguageLocales();
   ASSERT_EQ(locales.size(), static_cast<size_t>(NCPStrings::kNumberOfLanguages));
   for (size_t language = 0; language < locales.size(); ++language) {
     const std::string& locale = locales[language];
