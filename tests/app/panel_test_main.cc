@@ -1,11 +1,15 @@
 // The panel tests bring up the real window on a store in a fresh temporary
 // home. HOME and the locale are set before the toolkit starts, because the
-// store's paths and the language are fixed on first use.
+// store's paths and the language are fixed on first use. The language is
+// fixed once per process, so a test program runs once per language: the
+// locale comes from "--locale=NAME" (the C locale, English, without it).
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "tests/app/panel_test_support.h"
 #include "tests/support/store_paths.h"
@@ -29,10 +33,14 @@ std::string PanelLocalStorageRoot() {
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+  std::string locale = "C";
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--locale=", 9) == 0) locale = argv[i] + 9;
+  }
   test_support::TempDir temp;
   test_support::home = &temp;
   setenv("HOME", temp.path().c_str(), 1);
-  setenv("LC_ALL", "C", 1);
+  setenv("LC_ALL", locale.c_str(), 1);
   setenv("NO_AT_BRIDGE", "1", 1);
   test_support::MakeDirs(test_support::PanelLocalStorageRoot());
   test_support::display_opened = gtk_init_check(&argc, &argv);
