@@ -21,24 +21,6 @@ namespace {
 
 using test_support::RunPendingEvents;
 
-// Presses `keyval` with `modifiers` held in `window`, as the keyboard would
-// (only the press: the key may close the window).
-void PressKeyWith(GtkWidget* window, guint keyval, GdkModifierType modifiers) {
-  GdkKeymapKey* keys = nullptr;
-  gint count = 0;
-  gdk_keymap_get_entries_for_keyval(gdk_keymap_get_default(), keyval, &keys, &count);
-  GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
-  event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
-  event->key.send_event = TRUE;
-  event->key.time = GDK_CURRENT_TIME;
-  event->key.keyval = keyval;
-  event->key.state = modifiers;
-  if (count > 0) event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
-  gtk_main_do_event(event);
-  gdk_event_free(event);
-  g_free(keys);
-}
-
 // The window as if the user had switched to it, whether or not a window
 // manager gave it the focus: its focus widget has the keyboard.
 void GiveKeyboardFocus(GtkWidget* window) {
@@ -160,7 +142,7 @@ TEST_F(KeyboardTest, ChoosersStartAtHomeAndTakeATypedPath) {
           if (polls > 200) {
             gtk_dialog_response(dialog, GTK_RESPONSE_CANCEL);
           } else {
-            PressKeyWith(GTK_WIDGET(dialog), GDK_KEY_l, GDK_CONTROL_MASK);
+            test_support::PressKey(GTK_WIDGET(dialog), GDK_KEY_l, GDK_CONTROL_MASK);
           }
           return false;
         });
@@ -174,7 +156,9 @@ TEST_F(KeyboardTest, ChoosersStartAtHomeAndTakeATypedPath) {
 
 // Escape closes the main window as its Close button does.
 TEST_F(KeyboardTest, EscapeClosesTheMainWindow) {
-  InMainLoop([this] { PressKeyWith(context_->main_dialog, GDK_KEY_Escape, GdkModifierType(0)); });
+  InMainLoop([this] {
+    test_support::PressKey(context_->main_dialog, GDK_KEY_Escape, GdkModifierType(0));
+  });
   EXPECT_EQ(context_->main_dialog, nullptr);
 }
 
@@ -188,10 +172,14 @@ TEST_F(KeyboardTest, EscapeClosesAPopUpMenuBeforeTheMainWindow) {
   GList* menus = gtk_menu_get_for_attach_widget(link);
   ASSERT_NE(menus, nullptr) << "the link has no menu";
   ASSERT_TRUE(gtk_widget_get_visible(GTK_WIDGET(menus->data)));
-  InMainLoop([this] { PressKeyWith(context_->main_dialog, GDK_KEY_Escape, GdkModifierType(0)); });
+  InMainLoop([this] {
+    test_support::PressKey(context_->main_dialog, GDK_KEY_Escape, GdkModifierType(0));
+  });
   ASSERT_NE(context_->main_dialog, nullptr) << "Escape closed the window under the menu";
   EXPECT_EQ(VisiblePopUps(), 0);
-  InMainLoop([this] { PressKeyWith(context_->main_dialog, GDK_KEY_Escape, GdkModifierType(0)); });
+  InMainLoop([this] {
+    test_support::PressKey(context_->main_dialog, GDK_KEY_Escape, GdkModifierType(0));
+  });
   EXPECT_EQ(context_->main_dialog, nullptr);
 }
 
@@ -231,10 +219,10 @@ TEST_F(KeyboardTest, EscapeInAPerSiteDialogClosesItsPopUpsFirst) {
     // A pop-up opens, and closes, once the display has answered its grab:
     // on a busy machine that takes more than one turn of the main loop.
     ASSERT_TRUE(SettlesTo([] { return VisiblePopUps() > 0; })) << "it did not open";
-    PressKeyWith(dialog, GDK_KEY_Escape, GdkModifierType(0));
+    test_support::PressKey(dialog, GDK_KEY_Escape, GdkModifierType(0));
     EXPECT_TRUE(SettlesTo([] { return VisiblePopUps() == 0; }));
     EXPECT_TRUE(Visible("storage_by_site_dialog")) << "closed with the pop-up open";
-    PressKeyWith(dialog, GDK_KEY_Escape, GdkModifierType(0));
+    test_support::PressKey(dialog, GDK_KEY_Escape, GdkModifierType(0));
     EXPECT_TRUE(SettlesTo([this] { return !Visible("storage_by_site_dialog"); }));
   }
 }

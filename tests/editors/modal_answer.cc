@@ -15,7 +15,9 @@ GtkDialog* FindModalDialog(const std::function<bool(GtkDialog*)>& matches) {
   return found;
 }
 
-void PressKey(GtkWidget* window, guint keyval) {
+void PressKey(GtkWidget* window, guint keyval, GdkModifierType modifiers) {
+  // Taken once: the press may destroy the widget, not the window's record.
+  GdkWindow* target = gtk_widget_get_window(window);
   GdkKeymapKey* keys = nullptr;
   gint key_count = 0;
   // The key bindings match the key's code, not only its symbol.
@@ -24,10 +26,11 @@ void PressKey(GtkWidget* window, guint keyval) {
   }
   for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
     GdkEvent* event = gdk_event_new(type);
-    event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
+    event->key.window = GDK_WINDOW(g_object_ref(target));
     event->key.send_event = TRUE;
     event->key.time = GDK_CURRENT_TIME;
     event->key.keyval = keyval;
+    event->key.state = modifiers;
     if (key_count > 0) {
       event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
       event->key.group = static_cast<guint8>(keys[0].group);

@@ -14,9 +14,11 @@ namespace test_support {
 // accepts, or null.
 GtkDialog* FindModalDialog(const std::function<bool(GtkDialog*)>& matches);
 
-// Presses and releases the key `keyval` in the window, as the keyboard
-// would: the key goes to the window's focus widget and its key bindings.
-void PressKey(GtkWidget* window, guint keyval);
+// Presses and releases the key `keyval`, with `modifiers` held, in the
+// window, as the keyboard would: the key goes to the window's focus widget
+// and its key bindings. A press that destroys the window leaves the
+// release nowhere to go, which is harmless.
+void PressKey(GtkWidget* window, guint keyval, GdkModifierType modifiers = GdkModifierType(0));
 
 // From construction on, looks every few milliseconds for a visible modal
 // dialog of type `type`; the first one found gets `prepare` (to fill it in

@@ -14,6 +14,7 @@
 #include "app/used_bar_renderer.h"
 #include "settings/storage_setting.h"
 #include "strings/string_manager.h"
+#include "tests/editors/modal_answer.h"
 #include "tests/editors/site_dialogs_fixture.h"
 
 using namespace test_support;
@@ -138,24 +139,7 @@ class SiteSearchTest : public SiteDialogsTest {
     focus->focus_change.in = TRUE;
     gtk_widget_send_focus_change(dialog, focus);
     gdk_event_free(focus);
-    GdkKeymapKey* keys = nullptr;
-    gint key_count = 0;
-    if (!gdk_keymap_get_entries_for_keyval(gdk_keymap_get_default(), keyval, &keys, &key_count)) {
-      key_count = 0;
-    }
-    GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
-    event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(dialog)));
-    event->key.send_event = TRUE;
-    event->key.time = GDK_CURRENT_TIME;
-    event->key.keyval = keyval;
-    event->key.state = modifiers;
-    if (key_count > 0) {
-      event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
-      event->key.group = static_cast<guint8>(keys[0].group);
-    }
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-    g_free(keys);
+    test_support::PressKey(dialog, keyval, GdkModifierType(modifiers));
     RunPendingEvents();
   }
 };
