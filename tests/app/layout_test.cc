@@ -50,23 +50,8 @@ void UseAccessibilityWithoutBus() {
 // sites; every screen shown and checked in turn.
 int CheckOneLanguage(int language) {
   test_support::TempDir home;
-  setenv("HOME", home.path().c_str(), 1);
-  UseAccessibilityWithoutBus();
-  test_support::MakeDirs(test_support::LocalStorageRoot(home.path()));
-  char name[] = "zintar-player-properties";
-  char* arguments[] = {name, nullptr};
-  int argc = 1;
-  char** argv = arguments;
-  int status = 0;
-  _GnomeVZCapplet* context = start_panel(&argc, &argv, &status);
-  if (context == nullptr || context->main_dialog == nullptr) {
-    std::printf("problem: the panel did not start\n");
-    return 1;
-  }
-  // A locale that is not installed would quietly give English.
-  const int shown = context->string_manager->GetCurrentSystemLanguageID();
-  if (shown != language) std::printf("problem: language %d shown, not %d\n", shown, language);
-  test_support::AddSampleSites(context, home.path());
+  _GnomeVZCapplet* context = test_support::StartSamplePanel(home.path(), language);
+  if (context == nullptr) return 1;
   for (size_t i = 0; i < test_support::kScreenCount; ++i) {
     const test_support::Screen& screen = test_support::kScreens[i];
     GtkWindow* window = test_support::ShowScreen(context, screen);

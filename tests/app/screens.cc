@@ -4,6 +4,8 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/localize.h"
@@ -11,7 +13,9 @@
 #include "settings/permission_setting.h"
 #include "settings/setting_base.h"
 #include "settings/storage_setting.h"
+#include "startup/startup.h"
 #include "store/manager/settings_manager.h"
+#include "strings/string_manager.h"
 #include "tests/support/store_paths.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait.h"
@@ -87,6 +91,27 @@ const Screen kScreens[] = {
      nullptr, false},
 };
 const size_t kScreenCount = sizeof(kScreens) / sizeof(kScreens[0]);
+
+_GnomeVZCapplet* StartSamplePanel(const std::string& home, int language) {
+  setenv("HOME", home.c_str(), 1);
+  setenv("GTK_MODULES", "gail", 1);
+  setenv("NO_AT_BRIDGE", "1", 1);
+  MakeDirs(LocalStorageRoot(home));
+  char name[] = "zintar-player-properties";
+  char* arguments[] = {name, nullptr};
+  int argc = 1;
+  char** argv = arguments;
+  int status = 0;
+  _GnomeVZCapplet* context = start_panel(&argc, &argv, &status);
+  if (context == nullptr || context->main_dialog == nullptr) {
+    std::printf("problem: the panel did not start\n");
+    return nullptr;
+  }
+  const int shown = context->string_manager->GetCurrentSystemLanguageID();
+  if (shown != language) std::printf("problem: language %d shown, not %d\n", shown, language);
+  AddSampleSites(context, home);
+  return context;
+}
 
 std::string LocalStorageRoot(const std::string& home) {
   return StorePaths::OfHome(home).SharedObjects() + "/XY12AB34";

@@ -46,6 +46,15 @@ std::string LocalStorageRoot(const std::string& home);
 // locations, written through the store.
 void AddSampleSites(_GnomeVZCapplet* context, const std::string& home);
 
+// For a child process checking one language: the panel started in it on a
+// fresh store under `home` (HOME set to it), in the locale of the
+// environment, with the accessibility module loaded without the bus
+// bridge, and the sample sites added. Prints a line beginning "problem"
+// when the panel shows another language than `language` of the string
+// table (a locale that is not installed would quietly give English), and
+// returns null, with such a line, when it did not start.
+_GnomeVZCapplet* StartSamplePanel(const std::string& home, int language);
+
 // Brings the screen up through the handlers, and lets the toolkit lay it
 // out and draw it. Returns its window. A modal dialog is answered with its
 // Cancel button once its handler has shown it, and shown again as the

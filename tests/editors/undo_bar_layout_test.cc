@@ -50,24 +50,8 @@ const struct {
 
 int CheckOneLanguage(int language) {
   test_support::TempDir home;
-  setenv("HOME", home.path().c_str(), 1);
-  setenv("GTK_MODULES", "gail", 1);
-  setenv("NO_AT_BRIDGE", "1", 1);
-  test_support::MakeDirs(test_support::LocalStorageRoot(home.path()));
-  char name[] = "zintar-player-properties";
-  char* arguments[] = {name, nullptr};
-  int argc = 1;
-  char** argv = arguments;
-  int status = 0;
-  _GnomeVZCapplet* context = start_panel(&argc, &argv, &status);
-  if (context == nullptr || context->main_dialog == nullptr) {
-    std::printf("problem: the panel did not start\n");
-    return 1;
-  }
-  if (context->string_manager->GetCurrentSystemLanguageID() != language) {
-    std::printf("problem: language %d not shown\n", language);
-  }
-  test_support::AddSampleSites(context, home.path());
+  _GnomeVZCapplet* context = test_support::StartSamplePanel(home.path(), language);
+  if (context == nullptr) return 1;
   for (const auto& page : kBarPages) {
     const test_support::Screen& screen = test_support::kScreens[page.screen];
     GtkWindow* window = test_support::ShowScreen(context, screen);
