@@ -38,7 +38,15 @@ struct _GnomeVZCapplet {
   RowIndexNode* selected_rows;
   // Which per-site list opened the add-site dialog (a SiteListKind).
   int new_site_target;
+  // True while a change of many sites is being written (app/batch_run.h):
+  // the main loop runs meanwhile, but nothing may change the store.
+  bool batch_running;
+  // Close was pressed while a batch ran: the window closes once it ends.
+  bool close_requested;
 };
+
+// True while a change of many sites is being written.
+inline bool store_batch_running(const _GnomeVZCapplet* context) { return context->batch_running; }
 
 // The per-site lists, each with its dialog: camera and microphone, local
 // storage, peer-assisted networking.
