@@ -77,14 +77,19 @@ class CollectingReporter : public benchmark::ConsoleReporter {
                               ? run.run_type == Run::RT_Iteration
                               : run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
       if (!wanted) continue;
-      mSeconds[run.run_name.function_name] =
-          run.real_accumulated_time / static_cast<double>(run.iterations);
+      const std::string& name = run.run_name.function_name;
+      mSeconds[name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+      for (const auto& counter : run.counters)
+        mSeconds[name + "#" + counter.first] = counter.second;
     }
   }
 
-  // -1 when the figure did not run.
-  double Seconds(const std::string& figure, int sites) const {
-    const auto found = mSeconds.find(figure + "/" + std::to_string(sites));
+  // The figure's seconds, or with `counter` the counter it keeps; -1 when
+  // the figure did not run.
+  double Seconds(const std::string& figure, int sites, const char* counter = nullptr) const {
+    std::string name = figure + "/" + std::to_string(sites);
+    if (counter != nullptr) name += std::string("#") + counter;
+    const auto found = mSeconds.find(name);
     return found != mSeconds.end() ? found->second : -1.0;
   }
 
@@ -98,7 +103,15 @@ struct Row {
   const char* figure;
   std::vector<const char*> floor;  // figures whose sum is the floor
   const char* goal;
+  // When set, the row shows this counter of the figure, in seconds, and
+  // not the figure's time.
+  const char* counter = nullptr;
 };
+
+// The goal of every bulk action through the panel, and of the store's own
+// part of the global changes.
+constexpr char kBulkGoal[] = "0.25x at 10000, 0.3x at 50000";
+constexpr char kBlockGoal[] = "0.2 s";
 
 const std::vector<Row>& Rows() {
   static const std::vector<Row> rows = {
@@ -106,17 +119,17 @@ const std::vector<Row>& Rows() {
       {"floor: walk (link-safe status walk of every tree)", "floor_walk", {}, ""},
       {"floor: write (create, write, rename every site file)", "floor_write", {}, ""},
       {"store open / read floor", "store_open", {"floor_read"}, "0.8x"},
-      {"start to first idle / read + walk", "start_to_idle", {"floor_read", "floor_walk"}, "1.5x"},
+      {"start to first idle / read + walk", "start_to_idle", {"floor_read", "floor_walk"}, "1.2x"},
       {"storage rows, store only, first / read + walk",
        "storage_rows_first",
        {"floor_read", "floor_walk"},
        ""},
       {"storage rows, store only, later / walk", "storage_rows_later", {"floor_walk"}, ""},
       {"storage page refresh / read + walk", "page_storage", {"floor_read", "floor_walk"}, "1.0x"},
-      {"  sorted by site / unsorted", "page_storage_sorted_0", {"page_storage"}, "1.1x"},
-      {"  sorted by used space / unsorted", "page_storage_sorted_2", {"page_storage"}, "1.1x"},
-      {"  sorted by permission / unsorted", "page_storage_sorted_4", {"page_storage"}, "1.1x"},
-      {"  per-site dialog shown / unsorted", "page_storage_dialog_shown", {"page_storage"}, "1.2x"},
+      {"  sorted by site / unsorted", "page_storage_sorted_0", {"page_storage"}, "1.0x"},
+      {"  sorted by used space / unsorted", "page_storage_sorted_2", {"page_storage"}, "1.0x"},
+      {"  sorted by permission / unsorted", "page_storage_sorted_4", {"page_storage"}, "1.0x"},
+      {"  per-site dialog shown / unsorted", "page_storage_dialog_shown", {"page_storage"}, "1.0x"},
       {"  search keystroke, filtered / unsorted",
        "page_storage_filter_keystroke",
        {"page_storage"},
@@ -126,9 +139,9 @@ const std::vector<Row>& Rows() {
        {"page_storage"},
        ""},
       {"camera page refresh / read floor", "page_camera", {"floor_read"}, "0.3x"},
-      {"  sorted by site / unsorted", "page_camera_sorted_0", {"page_camera"}, "1.1x"},
-      {"  sorted by permission / unsorted", "page_camera_sorted_2", {"page_camera"}, "1.1x"},
-      {"  per-site dialog shown / unsorted", "page_camera_dialog_shown", {"page_camera"}, "1.2x"},
+      {"  sorted by site / unsorted", "page_camera_sorted_0", {"page_camera"}, "1.0x"},
+      {"  sorted by permission / unsorted", "page_camera_sorted_2", {"page_camera"}, "1.0x"},
+      {"  per-site dialog shown / unsorted", "page_camera_dialog_shown", {"page_camera"}, "1.0x"},
       {"  search keystroke, filtered / unsorted",
        "page_camera_filter_keystroke",
        {"page_camera"},
@@ -138,21 +151,48 @@ const std::vector<Row>& Rows() {
        {"page_camera"},
        ""},
       {"peer-assisted page refresh / read floor", "page_p2p", {"floor_read"}, "0.3x"},
-      {"  sorted by site / unsorted", "page_p2p_sorted_0", {"page_p2p"}, "1.1x"},
-      {"  sorted by permission / unsorted", "page_p2p_sorted_2", {"page_p2p"}, "1.1x"},
-      {"  per-site dialog shown / unsorted", "page_p2p_dialog_shown", {"page_p2p"}, "1.2x"},
+      {"  sorted by site / unsorted", "page_p2p_sorted_0", {"page_p2p"}, "1.0x"},
+      {"  sorted by permission / unsorted", "page_p2p_sorted_2", {"page_p2p"}, "1.0x"},
+      {"  per-site dialog shown / unsorted", "page_p2p_dialog_shown", {"page_p2p"}, "1.0x"},
       {"  search keystroke, filtered / unsorted", "page_p2p_filter_keystroke", {"page_p2p"}, ""},
       {"  search keystroke, drawn / unsorted", "page_p2p_filter_keystroke_drawn", {"page_p2p"}, ""},
-      {"global storage change / write floor", "global_storage", {"floor_write"}, "1.1x"},
-      {"global camera change / write floor", "global_camera", {"floor_write"}, "1.1x"},
+      {"global storage change, store only / write floor",
+       "global_storage",
+       {"floor_write"},
+       kBulkGoal},
+      {"global camera change, store only / write floor",
+       "global_camera",
+       {"floor_write"},
+       kBulkGoal},
+      {"bulk: global storage, panel / write floor",
+       "bulk_global_storage",
+       {"floor_write"},
+       kBulkGoal},
+      {"  longest main-loop block", "bulk_global_storage", {}, kBlockGoal, "longest_block"},
+      {"bulk: global camera, panel / write floor",
+       "bulk_global_camera",
+       {"floor_write"},
+       kBulkGoal},
+      {"  longest main-loop block", "bulk_global_camera", {}, kBlockGoal, "longest_block"},
+      {"bulk: delete all, panel / write floor", "bulk_delete_all", {"floor_write"}, kBulkGoal},
+      {"  longest main-loop block", "bulk_delete_all", {}, kBlockGoal, "longest_block"},
+      {"bulk: remove 5,000 selected sites, panel / write floor",
+       "bulk_remove_sites",
+       {"floor_write"},
+       kBulkGoal},
+      {"  longest main-loop block", "bulk_remove_sites", {}, kBlockGoal, "longest_block"},
   };
   return rows;
 }
 
 std::string Cell(const CollectingReporter& results, const Row& row, int sites) {
-  const double seconds = results.Seconds(row.figure, sites);
+  const double seconds = results.Seconds(row.figure, sites, row.counter);
   if (seconds < 0) return "-";
   char text[96];
+  if (row.counter != nullptr) {
+    snprintf(text, sizeof text, "%.3f s", seconds);
+    return text;
+  }
   double floor = 0;
   for (const char* part : row.floor) {
     const double s = results.Seconds(part, sites);
@@ -185,21 +225,20 @@ std::string Flatness(const CollectingReporter& results, const char* figure,
   return text;
 }
 
-void PrintSummary(const CollectingReporter& results, const Options& options,
-                  const std::map<int, long>& memory) {
-  printf("\n| figure |");
-  for (int sites : options.sites) printf(" %d sites |", sites);
-  printf(" per site, largest / smallest | goal |\n|---|");
-  for (size_t i = 0; i < options.sites.size(); ++i) printf("---|");
-  printf("---|---|\n");
-  for (const Row& row : Rows()) {
-    printf("| %s |", row.label);
-    for (int sites : options.sites) printf(" %s |", Cell(results, row, sites).c_str());
-    printf(" %s | %s |\n", Flatness(results, row.figure, options.sites).c_str(), row.goal);
-  }
+// Peak memory in KiB by store size, 0 for the empty store; -1 when it
+// could not be measured.
+using PeakMemory = std::map<int, long>;
+
+struct MemoryFigures {
+  PeakMemory first_idle;
+  PeakMemory session;
+};
+
+void PrintMemoryRow(const char* label, const PeakMemory& memory, const std::vector<int>& sizes,
+                    const char* goal) {
   const auto empty = memory.find(0);
-  printf("| peak memory per site above an empty store |");
-  for (int sites : options.sites) {
+  printf("| %s |", label);
+  for (int sites : sizes) {
     const auto found = memory.find(sites);
     if (empty == memory.end() || found == memory.end() || found->second < 0 || empty->second < 0) {
       printf(" - |");
@@ -208,15 +247,33 @@ void PrintSummary(const CollectingReporter& results, const Options& options,
              static_cast<double>(found->second - empty->second) / sites, found->second);
     }
   }
-  printf(" | 1 KB |\n");
+  printf(" | %s |\n", goal);
+}
+
+void PrintSummary(const CollectingReporter& results, const Options& options,
+                  const MemoryFigures& memory) {
+  printf("\n| figure |");
+  for (int sites : options.sites) printf(" %d sites |", sites);
+  printf(" per site, largest / smallest | goal |\n|---|");
+  for (size_t i = 0; i < options.sites.size(); ++i) printf("---|");
+  printf("---|---|\n");
+  for (const Row& row : Rows()) {
+    printf("| %s |", row.label);
+    for (int sites : options.sites) printf(" %s |", Cell(results, row, sites).c_str());
+    const std::string flatness =
+        row.counter != nullptr ? "" : Flatness(results, row.figure, options.sites);
+    printf(" %s | %s |\n", flatness.c_str(), row.goal);
+  }
+  PrintMemoryRow("peak memory at first idle, per site above an empty store", memory.first_idle,
+                 options.sites, "");
+  PrintMemoryRow("peak memory over a session, per site above an empty store", memory.session,
+                 options.sites, "1 KB");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && strncmp(argv[1], "--memory-child=", 15) == 0) {
-    return bench::RunMemoryChild(argv[1] + 15);
-  }
+  if (argc == 2 && bench::IsMemoryChildOption(argv[1])) return bench::RunMemoryChild(argv[1]);
   Options options;
   if (!ParseOptions(&argc, argv, &options)) {
     fprintf(stderr,
@@ -230,7 +287,7 @@ int main(int argc, char** argv) {
   if (!display) fprintf(stderr, "zintar_bench: no display; the panel's figures are left out\n");
 
   std::vector<std::unique_ptr<bench::Store>> stores;
-  std::map<int, long> memory;
+  MemoryFigures memory;
   std::vector<int> sizes = options.sites;
   sizes.insert(sizes.begin(), 0);  // the empty store, for the memory baseline
   for (int sites : sizes) {
@@ -246,16 +303,26 @@ int main(int argc, char** argv) {
     // Warm the cache before anything is timed.
     bench::ReadFloor(store->files);
     bench::WalkFloor(store->files);
-    if (display) memory[sites] = bench::PeakMemoryKiB(store->home);
+    if (display) {
+      memory.first_idle[sites] = bench::PeakMemoryKiB(store->home, bench::MemorySpan::kFirstIdle);
+    }
     if (sites == 0) continue;
     bench::RegisterStoreFigures(store.get(), options.repetitions);
     if (display) bench::RegisterPanelFigures(store.get(), options.repetitions);
     bench::RegisterGlobalChangeFigures(store.get(), options.repetitions);
+    if (display) bench::RegisterBulkFigures(store.get(), options.repetitions);
     stores.push_back(std::move(store));
   }
 
   CollectingReporter reporter(options.repetitions);
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  // Last, as its global changes rewrite every site's limit.
+  if (display) {
+    for (int sites : sizes) {
+      memory.session[sites] = bench::PeakMemoryKiB(
+          options.stores + "/sites-" + std::to_string(sites), bench::MemorySpan::kSession);
+    }
+  }
   PrintSummary(reporter, options, memory);
 
   if (!options.keep_stores) {

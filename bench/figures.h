@@ -38,15 +38,28 @@ void RegisterStoreFigures(Store* store, int repetitions);
 // The figures of the panel: start-up, page refreshes, sorted lists, the
 // per-site dialogs. Needs a display (the toolkit already initialised).
 void RegisterPanelFigures(Store* store, int repetitions);
-// The global changes, which rewrite every site file; run last.
+// The global changes, which rewrite every site file; run after the store's
+// and the panel's other figures.
 void RegisterGlobalChangeFigures(Store* store, int repetitions);
+// The bulk actions through the panel's handlers (the global storage and
+// camera choices, Delete All, removing selected sites), each with the
+// longest main-loop block during it; the last two on new copies of the
+// store. Needs a display; run last.
+void RegisterBulkFigures(Store* store, int repetitions);
+
+// How far the panel runs before its peak memory is read: to its first
+// idle, or through a session (every page shown, a sorted refresh, two
+// global storage changes).
+enum class MemorySpan { kFirstIdle, kSession };
 
 // Peak resident memory in KiB of a panel started on the store below
-// `home` until its first idle, measured in a fresh process running this
-// program with "--memory-child=HOME"; -1 on failure.
-long PeakMemoryKiB(const std::string& home);
-// The body of that child: starts the panel, prints its peak memory.
-int RunMemoryChild(const std::string& home);
+// `home` and run for `span`, measured in a fresh process running this
+// program; -1 on failure.
+long PeakMemoryKiB(const std::string& home, MemorySpan span);
+// Whether the program's one argument makes it that child.
+bool IsMemoryChildOption(const char* argument);
+// The body of that child: runs the panel, prints its peak memory.
+int RunMemoryChild(const char* argument);
 
 }  // namespace bench
 

@@ -85,6 +85,8 @@ void CloseStore() {
 }
 
 SASM::SettingsManager* OpenStore(const Store& store) {
+  // The manager goes before the file manager it was made with.
+  CloseStore();
   // Each store keeps its one file manager; managers come and go.
   static StoreFileManager* files = nullptr;
   static std::string files_home;
@@ -93,7 +95,6 @@ SASM::SettingsManager* OpenStore(const Store& store) {
     files = new StoreFileManager(store.home);
     files_home = store.home;
   }
-  CloseStore();
   SettingBase::mSettingsManager = new SASM::SettingsManager(files);
   return SettingBase::mSettingsManager;
 }

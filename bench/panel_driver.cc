@@ -1,0 +1,94 @@
+#include "bench/panel_driver.h"
+
+#include <gtk/gtk.h>
+
+#include <vector>
+
+#include "startup/startup.h"
+
+namespace bench {
+
+namespace {
+
+gboolean QuitLoop(gpointer /*data*/) {
+  gtk_main_quit();
+  return FALSE;
+}
+
+// The panels started so far stay reachable, as the program's one context
+// does; only the newest has a main window.
+std::vector<_GnomeVZCapplet*>& Panels() {
+  static std::vector<_GnomeVZCapplet*> panels;
+  return panels;
+}
+
+const Store*& PanelStore() {
+  static const Store* store = nullptr;
+  return store;
+}
+
+}  // namespace
+
+void RunUntilIdle() {
+  gdk_flush();
+  g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, QuitLoop, nullptr, nullptr);
+  gtk_main();
+}
+
+void RunUntilSettled(_GnomeVZCapplet* context) {
+  gdk_flush();
+  while ((context != nullptr && store_batch_running(context)) || gtk_events_pending()) {
+    gtk_main_iteration();
+  }
+}
+
+void RunFor(double seconds) {
+  g_timeout_add(static_cast<guint>(seconds * 1000), QuitLoop, nullptr);
+  gtk_main();
+}
+
+void RetirePanels() {
+  for (_GnomeVZCapplet* context : Panels()) {
+    if (context->main_dialog == nullptr) continue;
+    gtk_widget_destroy(context->main_dialog);
+    context->main_dialog = nullptr;
+  }
+  while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+  PanelStore() = nullptr;
+}
+
+_GnomeVZCapplet* StartPanel(const Store& store) {
+  RetirePanels();
+  OpenStore(store);
+  static char program[] = "zintar-player-properties";
+  char* arguments[] = {program, nullptr};
+  char** argv = arguments;
+  int argc = 1;
+  int exit_status = 0;
+  _GnomeVZCapplet* context = start_panel(&argc, &argv, &exit_status);
+  RunUntilIdle();
+  if (context != nullptr) Panels().push_back(context);
+  PanelStore() = &store;
+  return context;
+}
+
+_GnomeVZCapplet* PanelOn(const Store& store) {
+  if (Panels().empty() || PanelStore() != &store) StartPanel(store);
+  return Panels().empty() ? nullptr : Panels().back();
+}
+
+void RegisterFigure(const std::string& figure, const Store* store, int repetitions,
+                    std::function<void(benchmark::State&)> body, bool manual_time) {
+  const std::string name = figure + "/" + std::to_string(store->sites);
+  benchmark::internal::Benchmark* run = benchmark::RegisterBenchmark(name.c_str(), body)
+                                            ->Iterations(1)
+                                            ->Repetitions(repetitions)
+                                            ->Unit(benchmark::kMillisecond);
+  if (manual_time) {
+    run->UseManualTime();
+  } else {
+    run->UseRealTime();
+  }
+}
+
+}  // namespace bench
