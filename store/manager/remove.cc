@@ -17,93 +17,10 @@
 #include "platform/file_manager.h"
 #include "platform/link_safety.h"
 #include "store/manager/settings_manager.h"
+#include "store/manager/store_folders.h"
 #include "store/manager/store_layout.h"
 
 namespace SASM {
-
-namespace {
-
-// A folder of the store opened for a removal, or why it was not.
-struct OpenedFolder {
-  Descriptor folder;
-  bool missing = false;  // not there, or a file in its place: nothing to remove
-};
-
-// RemoveTreeAt for the entry `name` of the open `parent`, the folder at
-// `parent_path`; its first failure kept in `*failure` with an absolute
-// path.
-bool RemoveTreeIn(int parent, const SimpleString& parent_path, const char* name,
-                  RemovalFailure* failure) {
-  RemovalFailure below;
-  if (RemoveTreeAt(parent, name, &below)) return true;
-  failure->Note(below.path.empty() ? std::string(parent_path.mString)
-                                   : std::string(parent_path.mString) + "/" + below.path,
-                below.error);
-  return false;
-}
-
-// The folder `path`, the entry `name` of the open `parent`, opened for `use`
-// without following a link there. A link is reported in one line with
-// `link_line`; a failure other than a missing folder in the words of the
-// tree removal ("open dir" when it was to be listed, "stat" otherwise).
-// A failure is kept in `*failure`: a link as refused (error 0).
-OpenedFolder OpenStoreFolder(int parent, const char* name, const SimpleString& path, FolderUse use,
-                             const char* link_line, RemovalFailure* failure) {
-  OpenedFolder opened;
-  opened.folder = OpenFolderAt(parent, name, use);
-  if (opened.folder.valid()) return opened;
-  const int error = errno;
-  struct stat status;
-  if ((error == ELOOP || error == ENOTDIR) && EntryStatus(parent, name, &status) &&
-      S_ISLNK(status.st_mode)) {
-    fprintf(stderr, "%s: %s\n", link_line, path.mString);
-    failure->Note(path.mString, 0);
-    return opened;
-  }
-  opened.missing = error == ENOENT || error == ENOTDIR;
-  if (!opened.missing) {
-    errno = error;
-    perror(use == FolderUse::kList ? "RemoveFilesRecursively: open dir"
-                                   : "RemoveFilesRecursively: stat");
-    failure->Note(path.mString, error);
-  }
-  return opened;
-}
-
-// Nothing is removed through a link at the top of local storage: what lies
-// behind it is outside the store.
-constexpr char kStorageLinkLine[] =
-    "SMSettingsManager: Local storage folder is a link, nothing removed through it";
-constexpr char kSiteLinkLine[] =
-    "SMSettingsManager: Site settings folder is a link, nothing removed through it";
-
-// A folder the store trusts the way to (its base, the system directory),
-// opened only to work relative to it. Reported as the tree removal
-// reports a path it cannot reach.
-OpenedFolder OpenTrustedFolder(const SimpleString& path, FolderUse use, RemovalFailure* failure) {
-  OpenedFolder opened;
-  opened.folder = OpenFolder(path.mString, LastLink::kFollow, use);
-  if (opened.folder.valid()) return opened;
-  const int error = errno;
-  opened.missing = error == ENOENT || error == ENOTDIR;
-  if (!opened.missing) {
-    perror(use == FolderUse::kList ? "RemoveFilesRecursively: open dir"
-                                   : "RemoveFilesRecursively: stat");
-    failure->Note(path.mString, error);
-  }
-  return opened;
-}
-
-// Whether delete all keeps the system directory's entry `name`: the master
-// file (written afresh afterwards), the master's set-aside copies (the
-// user's only record of settings that were lost) and the panels' lock.
-bool KeptByDeleteAll(const std::string& name) {
-  const std::string aside = std::string(layout::kSettingsFileName) + layout::kAsideMark;
-  return name == layout::kSettingsFileName || name == layout::kPanelLockFileName ||
-         name.compare(0, aside.size(), aside) == 0;
-}
-
-}  // namespace
 
 bool SettingsManager::DeleteDomainSettingsFile(const SimpleString& domain,
                                                bool only_settings_file) {
@@ -146,29 +63,30 @@ bool SettingsManager::DeleteDomainStorageIn(const SimpleString& domain, RemovalF
   // An empty domain would name the local storage root itself, ".." its
   // parent: such a domain never reaches the disk.
   if (!CanNameSiteFolder(domain)) return false;
-  const OpenedFolder base = OpenTrustedFolder(mBaseDirectory, FolderUse::kAtCallsOnly, failure);
-  if (!base.folder.valid()) return base.missing;
+  const OpenedFolder root = OpenStorageRoot(failure);
+  if (!root.folder.valid()) return root.missing;
+  return RemoveTreeIn(root.folder.get(), mLocalStorageDirectory, domain.mString, failure);
+}
+
+OpenedFolder SettingsManager::OpenStorageRoot(RemovalFailure* failure) const {
+  OpenedFolder base = OpenTrustedFolder(mBaseDirectory, FolderUse::kAtCallsOnly, failure);
+  if (!base.folder.valid()) return base;
   const SimpleString shared_path = Join(mBaseDirectory, layout::kSharedObjectsDirectory);
-  const OpenedFolder shared =
+  OpenedFolder shared =
       OpenStoreFolder(base.folder.get(), layout::kSharedObjectsDirectory, shared_path,
                       FolderUse::kAtCallsOnly, kStorageLinkLine, failure);
-  if (!shared.folder.valid()) return shared.missing;
+  if (!shared.folder.valid()) return shared;
   // The root is "#SharedObjects" itself when it holds no folder, else its
   // first folder, found at start.
   const size_t shared_length = strlen(shared_path.mString);
   const char* root_name = mLocalStorageDirectory.mString + shared_length;
   if (strncmp(mLocalStorageDirectory.mString, shared_path.mString, shared_length) != 0 ||
       (*root_name != '\0' && *root_name != '/')) {
-    return false;
+    return OpenedFolder();
   }
-  if (*root_name == '\0') {
-    return RemoveTreeIn(shared.folder.get(), shared_path, domain.mString, failure);
-  }
-  const OpenedFolder root =
-      OpenStoreFolder(shared.folder.get(), root_name + 1, mLocalStorageDirectory,
-                      FolderUse::kAtCallsOnly, kStorageLinkLine, failure);
-  if (!root.folder.valid()) return root.missing;
-  return RemoveTreeIn(root.folder.get(), mLocalStorageDirectory, domain.mString, failure);
+  if (*root_name == '\0') return shared;
+  return OpenStoreFolder(shared.folder.get(), root_name + 1, mLocalStorageDirectory,
+                         FolderUse::kAtCallsOnly, kStorageLinkLine, failure);
 }
 
 bool SettingsManager::RemoveDomainInformation(const SimpleString& domain, bool remove_settings,

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -101,7 +102,33 @@ Replacement RenameIntoPlace(int folder, const char* fresh, const FileIdentity& e
   return renameat(folder, fresh, folder, name) == 0 ? Replacement::kReplaced : Replacement::kFailed;
 }
 
+// True when the settings file in `folder` is the file of `identity` and
+// holds exactly `image`: writing it again would change nothing but its
+// time, and cost two flushes.
+bool HoldsImage(int folder, const FileIdentity& identity, const unsigned char* image,
+                size_t length) {
+  if (!identity.present || identity.size != static_cast<int64_t>(length)) return false;
+  const int fd =
+      openat(folder, layout::kSettingsFileName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat status;
+  bool same =
+      fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && IdentityOf(status).SameFileAs(identity);
+  std::vector<unsigned char> bytes(same ? length + 1 : 0);
+  size_t got = 0;
+  while (same && got < bytes.size()) {
+    const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  close(fd);
+  return same && got == length && memcmp(bytes.data(), image, length) == 0;
+}
+
 }  // namespace
+
+void PrepareParallelReplacements() { CreationMask(); }
 
 void SweepLeftoverNewFiles(int folder, bool sweep_all) {
   std::vector<std::string> names;
@@ -122,17 +149,20 @@ void SweepLeftoverNewFiles(int folder, bool sweep_all) {
 Replacement ReplaceSettingsFile(int folder, const unsigned char* image, size_t length,
                                 FileIdentity* identity, bool sweep, bool sweep_all) {
   if (sweep) SweepLeftoverNewFiles(folder, sweep_all);
+  if (HoldsImage(folder, *identity, image, length)) return Replacement::kReplaced;
   // A name in the same folder, so that the rename stays on one file system;
   // O_EXCL makes sure nothing planted under that name is followed.
   // The process id is taken once: a forked child that inherits it only
   // meets names that already exist, which O_EXCL turns into another try.
+  // Batches replace files from several threads at once.
   static const long process = static_cast<long>(getpid());
-  static unsigned int sequence = 0;
+  static std::atomic<unsigned int> sequence{0};
   char fresh[64];
   const mode_t mode = identity->present ? identity->mode : 0666;
   int fd = -1;
   for (int attempt = 0; attempt < kNewFileAttempts && fd < 0; ++attempt) {
-    snprintf(fresh, sizeof fresh, "%s%ld-%u", NewFilePrefix().c_str(), process, sequence++);
+    snprintf(fresh, sizeof fresh, "%s%ld-%u", NewFilePrefix().c_str(), process,
+             sequence.fetch_add(1));
     // A new file gets 0666 less the creation mask; a replaced one keeps
     // the old file's mode.
     fd = openat(folder, fresh, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);

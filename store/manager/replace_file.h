@@ -18,7 +18,8 @@ enum class Replacement {
 };
 
 // Writes `image` to the settings file in the open `folder` through a new
-// file there, synced and renamed over it; unless replaced, the old file
+// file there, synced and renamed over it (nothing is written when the file
+// of `identity` holds exactly `image` already: kReplaced); unless replaced, the old file
 // stays as it was and the new one is gone. `identity` is the old file's as
 // the caller last saw it (absent for none): the new file keeps its mode,
 // and the rename takes place only while the name still holds that very
@@ -28,6 +29,12 @@ enum class Replacement {
 // that every panel's writes take, no other one can be in progress).
 Replacement ReplaceSettingsFile(int folder, const unsigned char* image, size_t length,
                                 FileIdentity* identity, bool sweep, bool sweep_all);
+
+// Reads what ReplaceSettingsFile needs of the process once (the file
+// creation mask, which can only be read by setting it): call it before
+// files are replaced from more than one thread at a time. Both functions
+// are safe to call from any thread after that.
+void PrepareParallelReplacements();
 
 // Removes the leftover new files of `folder` as a sweep of
 // ReplaceSettingsFile does.

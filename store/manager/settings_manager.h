@@ -39,16 +39,14 @@
 // only copy of it left. Either way the failure is recorded for
 // TakeWriteFailure.
 //
-// Parts: layout.cc (paths), load.cc (cache, loading, registry), write.cc
-// (the write path), defaults.cc (defaults, registration), remove.cc
-// (removals), damaged_files.cc (setting unreadable files aside); the
-// registry merge and the file replacement have files of their own.
+// HACKING.md lists the files the class is made of and what each does.
 #ifndef ZINTAR_STORE_MANAGER_SETTINGS_MANAGER_H_
 #define ZINTAR_STORE_MANAGER_SETTINGS_MANAGER_H_
 
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,21 +59,16 @@
 #include "store/file/settings_reader.h"
 #include "store/manager/panel_lock.h"
 #include "store/manager/registry_merge.h"
+#include "store/manager/settings_batch.h"
+#include "store/manager/store_failure.h"
 
 namespace SASM {
 
 class Descriptor;
+struct OpenedFolder;
 struct RemovalFailure;
 enum class LastLink;
 class FileManager;
-
-// What a failed write or removal met, for the message the user sees.
-struct StoreFailure {
-  std::string site;    // the site a removal was for; empty otherwise
-  std::string folder;  // absolute
-  int error = 0;       // the errno the system gave
-  bool write = false;  // a removal that failed on its write of the registry
-};
 
 class SettingsManager {
  public:
@@ -88,8 +81,7 @@ class SettingsManager {
   // settings. `file_manager` is used, never owned; it must outlive the
   // manager.
   explicit SettingsManager(FileManager* file_manager);
-  // The program keeps its one manager until it exits; tests destroy theirs,
-  // which releases every cached domain map.
+  // Destroying it releases every cached domain map.
   ~SettingsManager();
   SettingsManager(const SettingsManager&) = delete;
   SettingsManager& operator=(const SettingsManager&) = delete;
@@ -198,6 +190,21 @@ class SettingsManager {
   // writes adds up.
   void ReleaseRetiredSettings();
 
+  // --- Changes of many sites at once (settings_batch.cc, settings_batch.h) ---
+
+  // Each site's change stored as SetSettings does; each site's storage, or
+  // each site, removed as RemoveDomainInformation does (the registry
+  // written once, at the end); everything, as delete all does. The panels'
+  // lock is held until the batch finishes.
+  std::unique_ptr<SettingsBatch> StartBatch(std::vector<SiteChange> changes);
+  std::unique_ptr<SettingsBatch> StartRemovalBatch(std::vector<std::string> sites, BatchKind kind);
+  std::unique_ptr<SettingsBatch> StartDeleteAll();
+  // Works on `batch` for about `seconds` on the thread that started it;
+  // true once it finished, its failures recorded as the single calls do.
+  bool StepBatch(SettingsBatch* batch, double seconds);
+  // Steps `batch` to its end; true when every site's part succeeded.
+  bool RunBatch(SettingsBatch* batch);
+
   // --- Edits of the trusted locations (write.cc) ---
 
   // Makes `edits` (see registry_merge.h) on the trusted locations in
@@ -229,13 +236,11 @@ class SettingsManager {
   DomainSettingsCache mDomainSettings;
 
  private:
-  // Y, B/velmora.com/support/zintarplayer/sys.
+  // Y; Y for the master domain and Y/#<domain> for a site; that joined
+  // with "settings.sol"; `base` + separator + `component`.
   SimpleString SystemDirectory() const;
-  // Y for the master domain, Y/#<domain> for a site.
   SimpleString SettingsDirectory(const SimpleString& domain) const;
-  // The settings directory joined with "settings.sol".
   SimpleString SettingsFilePath(const SimpleString& domain) const;
-  // `base` + separator + `component`.
   SimpleString Join(const SimpleString& base, const char* component) const;
   static bool IsMasterDomain(const SimpleString& domain);
 
@@ -378,13 +383,16 @@ class SettingsManager {
   // The removals, their first failure kept in `*failure`.
   bool DeleteDomainSettingsFileIn(const SimpleString& domain, bool only_settings_file,
                                   RemovalFailure* failure);
+  // The local storage root, opened as the removals open it.
+  OpenedFolder OpenStorageRoot(RemovalFailure* failure) const;
   bool DeleteDomainStorageIn(const SimpleString& domain, RemovalFailure* failure);
   bool RemoveAllLocalStorage(RemovalFailure* failure);
 
   // Maps dropped from the cache by a reload or a merged write. Pointers
-  // handed out before may still point into them, so they are released only
-  // by ReleaseRetiredSettings, or with the manager.
+  // handed out may point into them: freed by ReleaseRetiredSettings.
   std::vector<SettingsMap*> mRetiredSettings;
+  // The batches' steps on the caller's thread (settings_batch.cc).
+  friend class BatchSteps;
 };
 
 }  // namespace SASM

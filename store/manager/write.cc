@@ -20,6 +20,7 @@
 #include "store/manager/registry_merge.h"
 #include "store/manager/replace_file.h"
 #include "store/manager/setting_keys.h"
+#include "store/manager/settings_image.h"
 #include "store/manager/settings_manager.h"
 #include "store/manager/store_layout.h"
 
@@ -44,23 +45,6 @@ bool MergeList(const SettingsMap& fresh, const char* key, const ListEdits& edits
   if (theirs == nullptr || theirs->mType != kSettingsDataTypeArray) return false;
   ApplyListEdits(*theirs->mData.array, edits, repeats, merged);
   return true;
-}
-
-// The file image of `settings`, named as the player names the domain's
-// file; null when it cannot be made (too large, out of memory).
-std::unique_ptr<unsigned char[]> SettingsImage(const SimpleString& domain, bool master,
-                                               const SettingsMap& settings, unsigned long* length) {
-  SimpleString name(layout::kSettingsName);
-  if (!master) {
-    name = domain;
-    name.AppendString("/");
-    name.AppendString(layout::kSettingsName);
-  }
-  SMImplementation::SettingsWriter writer(settings);
-  unsigned char* image = nullptr;
-  *length = 0;
-  writer.GetNewSettingsWithName(name, &image, *length);
-  return std::unique_ptr<unsigned char[]>(image);
 }
 
 }  // namespace

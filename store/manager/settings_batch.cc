@@ -1,0 +1,505 @@
+// Changes of many sites at once: the jobs' work on the worker threads, and
+// the steps that make the jobs ready and apply their results on the thread
+// that started the batch (see settings_batch.h).
+#include "store/manager/settings_batch.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <utility>
+
+#include "store/manager/replace_file.h"
+#include "store/manager/settings_image.h"
+#include "store/manager/settings_manager.h"
+#include "store/manager/store_folders.h"
+#include "store/manager/store_layout.h"
+
+namespace SASM {
+
+namespace {
+
+// Writes are bound by the disk's flushes, which the file system folds
+// together when many are under way at once: many threads, each mostly
+// waiting. A removal holds up to a few dozen folders open, so fewer of
+// them run at once, well within the process's descriptors.
+constexpr size_t kWriteThreads = 64;
+constexpr size_t kRemovalThreads = 16;
+// Jobs made ready but not yet applied, at most: this bounds the images
+// held in memory at any time.
+constexpr size_t kInFlight = 1024;
+
+std::string SiteFolderName(const std::string& domain) { return layout::kSiteFolderPrefix + domain; }
+
+}  // namespace
+
+// --- The batch's own bookkeeping ---
+
+SettingsBatch::~SettingsBatch() {
+  StopWorkers();
+  if (mLockHeld) mLock->Release();
+}
+
+void SettingsBatch::StartWorkers(size_t threads, Work work) {
+  threads = std::min(threads, mJobs.size());
+  for (size_t i = 0; i < threads; ++i) {
+    mWorkers.emplace_back([this, work] {
+      for (;;) {
+        size_t index = 0;
+        {
+          std::unique_lock<std::mutex> lock(mMutex);
+          mWork.wait(lock, [this] { return mStopping || mQueueHead < mQueue.size(); });
+          if (mStopping) return;
+          index = mQueue[mQueueHead++];
+        }
+        Job& job = mJobs[index];
+        const Outcome outcome = work(job);
+        job.image.reset();
+        {
+          const std::lock_guard<std::mutex> lock(mMutex);
+          job.outcome.store(outcome, std::memory_order_release);
+        }
+        mDone.notify_all();
+      }
+    });
+  }
+}
+
+void SettingsBatch::Queue(size_t index) {
+  {
+    const std::lock_guard<std::mutex> lock(mMutex);
+    mQueue.push_back(index);
+  }
+  mWork.notify_one();
+}
+
+void SettingsBatch::WaitFor(size_t index, double seconds) {
+  std::unique_lock<std::mutex> lock(mMutex);
+  mDone.wait_for(lock, std::chrono::duration<double>(seconds), [this, index] {
+    return mJobs[index].outcome.load(std::memory_order_acquire) != Outcome::kPending;
+  });
+}
+
+void SettingsBatch::StopWorkers() {
+  {
+    const std::lock_guard<std::mutex> lock(mMutex);
+    mStopping = true;
+  }
+  mWork.notify_all();
+  for (std::thread& worker : mWorkers) worker.join();
+  mWorkers.clear();
+}
+
+int SettingsBatch::AddFolder(Descriptor folder, const SimpleString& path) {
+  mFolders.push_back(std::move(folder));
+  mFolderPaths.push_back(path);
+  return static_cast<int>(mFolders.size()) - 1;
+}
+
+// --- The steps on the thread that started the batch ---
+
+// A friend of the manager: these steps use its private parts, and only
+// ever on the thread that started the batch. What runs on the workers is
+// handed only the job and open descriptors.
+class BatchSteps {
+ public:
+  using Outcome = SettingsBatch::Outcome;
+  static void Start(SettingsManager& store, SettingsBatch& batch, size_t threads);
+  static void Prepare(SettingsManager& store, SettingsBatch& batch, size_t index);
+  static void Apply(SettingsManager& store, SettingsBatch& batch, size_t index);
+  static void Finish(SettingsManager& store, SettingsBatch& batch);
+  // What the workers run.
+  static Outcome Write(int system_folder, bool sweep_all, SettingsBatch::Job& job);
+  static Outcome RemoveSite(int storage, int system, bool settings_too, SettingsBatch::Job& job);
+  static Outcome RemoveEntry(const std::vector<Descriptor>& folders, SettingsBatch::Job& job);
+
+ private:
+  static void ApplyWrite(SettingsManager& store, SettingsBatch& batch, size_t index);
+  static void ApplyRemoval(SettingsManager& store, SettingsBatch& batch, size_t index);
+  static bool RemoveByTheBook(SettingsManager& store, BatchKind kind, const SimpleString& domain);
+};
+
+void BatchSteps::Start(SettingsManager& store, SettingsBatch& batch, size_t threads) {
+  store.mPanelLock.Acquire(store.SystemDirectory().mString);
+  batch.mLock = &store.mPanelLock;
+  batch.mLockHeld = true;
+  const bool sweep_all = store.mPanelLock.Held();
+  const int system = batch.mSystemFolder >= 0 ? batch.mFolders[batch.mSystemFolder].get() : -1;
+  const int storage = batch.mStorageFolder >= 0 ? batch.mFolders[batch.mStorageFolder].get() : -1;
+  switch (batch.mKind) {
+    case BatchKind::kWrite:
+      PrepareParallelReplacements();
+      batch.StartWorkers(threads, [system, sweep_all](SettingsBatch::Job& job) {
+        return Write(system, sweep_all, job);
+      });
+      break;
+    case BatchKind::kRemoveStorage:
+    case BatchKind::kRemoveSites: {
+      const bool settings_too = batch.mKind == BatchKind::kRemoveSites;
+      batch.StartWorkers(threads, [storage, system, settings_too](SettingsBatch::Job& job) {
+        return RemoveSite(storage, system, settings_too, job);
+      });
+      break;
+    }
+    case BatchKind::kDeleteAll: {
+      const std::vector<Descriptor>* folders = &batch.mFolders;
+      batch.StartWorkers(threads,
+                         [folders](SettingsBatch::Job& job) { return RemoveEntry(*folders, job); });
+      break;
+    }
+  }
+}
+
+BatchSteps::Outcome BatchSteps::Write(int system_folder, bool sweep_all, SettingsBatch::Job& job) {
+  const Descriptor folder =
+      OpenFolderAt(system_folder, SiteFolderName(job.name).c_str(), FolderUse::kAtCallsOnly);
+  // Missing, a link, no folder, or not opened now: the single write knows
+  // what each means and what to say.
+  if (!folder.valid()) return Outcome::kByTheBook;
+  struct stat status;
+  FileIdentity on_disk;
+  if (fstatat(folder.get(), layout::kSettingsFileName, &status, 0) == 0) {
+    on_disk = IdentityOf(status);
+  }
+  // Another writer's file is merged with first, which only the thread
+  // that owns the settings can do.
+  if (!on_disk.SameFileAs(job.identity)) return Outcome::kByTheBook;
+  switch (ReplaceSettingsFile(folder.get(), job.image.get(), job.length, &job.identity, job.sweep,
+                              sweep_all)) {
+    case Replacement::kReplaced:
+      return Outcome::kDone;
+    case Replacement::kChanged:
+      return Outcome::kByTheBook;
+    case Replacement::kFailed:
+      break;
+  }
+  job.error = errno;
+  return Outcome::kFailed;
+}
+
+BatchSteps::Outcome BatchSteps::RemoveSite(int storage, int system, bool settings_too,
+                                           SettingsBatch::Job& job) {
+  // The storage first: a site whose storage could not go keeps its
+  // settings and its listing.
+  if (storage >= 0 && !RemoveTreeAt(storage, job.name.c_str(), &job.removal)) {
+    job.folder = 0;
+    return Outcome::kFailed;
+  }
+  if (settings_too && system >= 0 &&
+      !RemoveTreeAt(system, SiteFolderName(job.name).c_str(), &job.removal)) {
+    job.folder = 1;
+    return Outcome::kFailed;
+  }
+  return Outcome::kDone;
+}
+
+BatchSteps::Outcome BatchSteps::RemoveEntry(const std::vector<Descriptor>& folders,
+                                            SettingsBatch::Job& job) {
+  return RemoveTreeAt(folders[job.folder].get(), job.name.c_str(), &job.removal) ? Outcome::kDone
+                                                                                 : Outcome::kFailed;
+}
+
+void BatchSteps::Prepare(SettingsManager& store, SettingsBatch& batch, size_t index) {
+  SettingsBatch::Job& job = batch.mJobs[index];
+  if (batch.mKind != BatchKind::kWrite) {
+    // A removal that cannot work relative to the store's folders goes the
+    // way of a single removal.
+    const bool by_the_book = batch.mKind != BatchKind::kDeleteAll &&
+                             (!SettingsManager::CanNameSiteFolder(SimpleString(job.name.c_str())) ||
+                              (batch.mStorageFolder < 0 && !batch.mNoStorage) ||
+                              (batch.mKind == BatchKind::kRemoveSites && batch.mSystemFolder < 0 &&
+                               !batch.mNoSystemFolder));
+    if (by_the_book) {
+      job.outcome.store(Outcome::kByTheBook);
+    } else {
+      batch.Queue(index);
+    }
+    return;
+  }
+  SiteChange& change = batch.mChanges[index];
+  const SimpleString domain(change.domain.c_str());
+  // In memory first, as SetSettings does.
+  SettingsMap* settings = store.EnsureSettingsAreLoadedForDomain(domain);
+  for (const SettingDataItem& item : change.items) settings->insert(item.mName, item);
+  if (batch.mSystemFolder < 0 || !SettingsManager::CanNameSiteFolder(domain) ||
+      SettingsManager::IsMasterDomain(domain)) {
+    job.outcome.store(Outcome::kByTheBook);
+    return;
+  }
+  const SettingsManager::FileState& state = store.FileStateOf(domain);
+  job.identity = state.identity;
+  job.sweep = !state.swept;
+  job.image = SettingsImage(domain, false, *settings, &job.length);
+  if (job.image == nullptr) {
+    job.outcome.store(Outcome::kFailed);
+    return;
+  }
+  batch.Queue(index);
+}
+
+void BatchSteps::Apply(SettingsManager& store, SettingsBatch& batch, size_t index) {
+  if (batch.mKind == BatchKind::kWrite) {
+    ApplyWrite(store, batch, index);
+  } else {
+    ApplyRemoval(store, batch, index);
+  }
+}
+
+void BatchSteps::ApplyWrite(SettingsManager& store, SettingsBatch& batch, size_t index) {
+  SettingsBatch::Job& job = batch.mJobs[index];
+  SiteChange& change = batch.mChanges[index];
+  const SimpleString domain(change.domain.c_str());
+  bool written = false;
+  switch (job.outcome.load(std::memory_order_acquire)) {
+    case Outcome::kDone: {
+      SettingsManager::FileState& state = store.FileStateOf(domain);
+      state.identity = job.identity;
+      state.swept = true;
+      written = true;
+      break;
+    }
+    case Outcome::kFailed:
+      // As a single write's failure: recorded, and memory goes back to
+      // what the file holds.
+      if (!store.mWriteFailed) {
+        store.mWriteFailure = {"", store.SettingsDirectory(domain).mString, job.error};
+      }
+      store.mWriteFailed = true;
+      store.RestoreFromDisk(domain);
+      break;
+    case Outcome::kByTheBook:
+    case Outcome::kPending: {
+      std::vector<const SimpleString*> keys;
+      for (const SettingDataItem& item : change.items) keys.push_back(&item.mName);
+      written = store.WriteDomain(domain, {keys.data(), static_cast<uint32_t>(keys.size())});
+      break;
+    }
+  }
+  if (written) {
+    batch.mSucceeded.push_back(change.domain);
+  } else {
+    batch.mAllSucceeded = false;
+  }
+  change.items.clear();
+  change.items.shrink_to_fit();
+}
+
+bool BatchSteps::RemoveByTheBook(SettingsManager& store, BatchKind kind,
+                                 const SimpleString& domain) {
+  if (kind == BatchKind::kRemoveStorage) return store.DeleteDomainStorage(domain);
+  return store.DeleteDomainStorage(domain) && store.DeleteDomainSettingsFile(domain, false) &&
+         store.ForgetSite(domain);
+}
+
+void BatchSteps::ApplyRemoval(SettingsManager& store, SettingsBatch& batch, size_t index) {
+  SettingsBatch::Job& job = batch.mJobs[index];
+  const SimpleString domain(job.name.c_str());
+  bool removed = false;
+  switch (job.outcome.load(std::memory_order_acquire)) {
+    case Outcome::kDone:
+      removed = batch.mKind != BatchKind::kRemoveSites || store.ForgetSite(domain);
+      break;
+    case Outcome::kFailed: {
+      RemovalFailure failure;
+      NoteFailureIn(batch.mFolderPaths[job.folder], job.removal, &failure);
+      // Delete all reports its first failure at the end, for no one site.
+      if (batch.mKind == BatchKind::kDeleteAll) {
+        if (!batch.mStartFailure.failed) batch.mStartFailure = failure;
+      } else {
+        store.NoteRemovalFailure(domain, failure);
+      }
+      break;
+    }
+    case Outcome::kByTheBook:
+    case Outcome::kPending:
+      removed = RemoveByTheBook(store, batch.mKind, domain);
+      break;
+  }
+  if (!removed) {
+    batch.mAllSucceeded = false;
+  } else if (batch.mKind != BatchKind::kDeleteAll) {
+    batch.mSucceeded.push_back(job.name);
+  }
+}
+
+void BatchSteps::Finish(SettingsManager& store, SettingsBatch& batch) {
+  batch.StopWorkers();
+  if (batch.mKind == BatchKind::kRemoveSites && !batch.mSucceeded.empty() &&
+      !store.WriteRegistry(SettingsManager::RegistryRule::kMerge)) {
+    // The sites' files went, but they stay listed: their removal did not
+    // finish, for the reason the write gave.
+    if (!store.mRemovalFailed) {
+      store.mRemovalFailed = true;
+      store.mRemovalFailure = {batch.mSucceeded.front(), store.SystemDirectory().mString,
+                               store.mWriteError, true};
+    }
+    batch.mSucceeded.clear();
+    batch.mAllSucceeded = false;
+  }
+  if (batch.mKind == BatchKind::kDeleteAll) {
+    // The folders whose entries the jobs removed go themselves now.
+    const SimpleString shared_path =
+        store.Join(store.mBaseDirectory, layout::kSharedObjectsDirectory);
+    for (const std::string& name : batch.mEmptiedFolders) {
+      if (batch.mStorageFolder < 0) break;
+      if (!RemoveTreeIn(batch.mFolders[batch.mStorageFolder].get(), shared_path, name.c_str(),
+                        &batch.mStartFailure)) {
+        batch.mAllSucceeded = false;
+      }
+    }
+    store.ForgetAllSites();
+    // Replaced, not merged: a registration of the player's met meanwhile
+    // would be kept by a merge, and delete all leaves none.
+    if (!store.WriteRegistry(SettingsManager::RegistryRule::kReplace)) batch.mAllSucceeded = false;
+    if (batch.mStartFailure.failed) batch.mAllSucceeded = false;
+    store.NoteRemovalFailure("", batch.mStartFailure);
+  }
+  batch.mFolders.clear();
+  batch.mLockHeld = false;
+  store.mPanelLock.Release();
+  batch.mFinished = true;
+}
+
+// --- The manager's face of the batches ---
+
+std::unique_ptr<SettingsBatch> SettingsManager::StartBatch(std::vector<SiteChange> changes) {
+  std::unique_ptr<SettingsBatch> batch(new SettingsBatch(BatchKind::kWrite));
+  batch->mJobs = std::vector<SettingsBatch::Job>(changes.size());
+  for (size_t i = 0; i < changes.size(); ++i) batch->mJobs[i].name = changes[i].domain;
+  batch->mChanges = std::move(changes);
+  const SimpleString system = SystemDirectory();
+  Descriptor folder = OpenFolder(system.mString, LastLink::kFollow, FolderUse::kAtCallsOnly);
+  if (folder.valid()) batch->mSystemFolder = batch->AddFolder(std::move(folder), system);
+  BatchSteps::Start(*this, *batch, kWriteThreads);
+  return batch;
+}
+
+std::unique_ptr<SettingsBatch> SettingsManager::StartRemovalBatch(std::vector<std::string> sites,
+                                                                  BatchKind kind) {
+  std::unique_ptr<SettingsBatch> batch(new SettingsBatch(kind));
+  batch->mJobs = std::vector<SettingsBatch::Job>(sites.size());
+  for (size_t i = 0; i < sites.size(); ++i) batch->mJobs[i].name = std::move(sites[i]);
+  // Opened as the single removals open them, once: local storage as the
+  // batch's folder 0, the system folder as its folder 1 (the failures
+  // name them so). A folder that cannot be opened leaves each site to a
+  // single removal, which reports it; a missing one has nothing to remove.
+  RemovalFailure ignored;
+  OpenedFolder root = OpenStorageRoot(&ignored);
+  batch->mNoStorage = !root.folder.valid() && root.missing;
+  if (root.folder.valid()) batch->mStorageFolder = 0;
+  batch->AddFolder(std::move(root.folder), mLocalStorageDirectory);
+  const SimpleString system_path = SystemDirectory();
+  OpenedFolder system;
+  if (kind == BatchKind::kRemoveSites) {
+    system = OpenTrustedFolder(system_path, FolderUse::kAtCallsOnly, &ignored);
+    batch->mNoSystemFolder = !system.folder.valid() && system.missing;
+    if (system.folder.valid()) batch->mSystemFolder = 1;
+  }
+  batch->AddFolder(std::move(system.folder), system_path);
+  BatchSteps::Start(*this, *batch, kRemovalThreads);
+  return batch;
+}
+
+std::unique_ptr<SettingsBatch> SettingsManager::StartDeleteAll() {
+  std::unique_ptr<SettingsBatch> batch(new SettingsBatch(BatchKind::kDeleteAll));
+  std::vector<std::pair<int, std::string>> entries;
+  // Everything in the system folder but what KeptByDeleteAll keeps. The
+  // master file is replaced at the end with the global settings and an
+  // empty registry: if that write fails, the old master stays. A system
+  // folder that cannot be listed leaves nothing to remove here; the
+  // master's write then says what is wrong.
+  const SimpleString system_path = SystemDirectory();
+  Descriptor system = OpenFolder(system_path.mString, LastLink::kFollow);
+  std::vector<std::string> names;
+  if (system.valid() && ListFolder(system.get(), &names)) {
+    const int folder = batch->AddFolder(std::move(system), system_path);
+    for (std::string& name : names) {
+      if (!KeptByDeleteAll(name)) entries.emplace_back(folder, std::move(name));
+    }
+  }
+  // Every entry below "#SharedObjects", not only the root in use, through
+  // the one descriptor checked to be no link. A folder there (the root of
+  // every site's storage) is emptied entry by entry, so that the work
+  // spreads over the workers, and goes itself at the end.
+  const OpenedFolder base =
+      OpenTrustedFolder(mBaseDirectory, FolderUse::kAtCallsOnly, &batch->mStartFailure);
+  const SimpleString shared_path = Join(mBaseDirectory, layout::kSharedObjectsDirectory);
+  OpenedFolder shared;
+  if (base.folder.valid()) {
+    shared = OpenStoreFolder(base.folder.get(), layout::kSharedObjectsDirectory, shared_path,
+                             FolderUse::kList, kStorageLinkLine, &batch->mStartFailure);
+  }
+  names.clear();
+  if (shared.folder.valid() && !ListFolder(shared.folder.get(), &names)) {
+    batch->mStartFailure.Note(shared_path.mString, errno);
+    perror("RemoveFilesRecursively: open dir");
+  }
+  if (shared.folder.valid()) {
+    const int shared_index = batch->AddFolder(std::move(shared.folder), shared_path);
+    batch->mStorageFolder = shared_index;
+    for (std::string& name : names) {
+      Descriptor inner =
+          OpenFolderAt(batch->mFolders[shared_index].get(), name.c_str(), FolderUse::kList);
+      std::vector<std::string> inner_names;
+      if (!inner.valid() || !ListFolder(inner.get(), &inner_names)) {
+        // A file, a link, or a folder that cannot be listed: the tree
+        // removal takes it as it is, and says what it could not do.
+        entries.emplace_back(shared_index, std::move(name));
+        continue;
+      }
+      SimpleString inner_path(shared_path);
+      inner_path.AppendString("/");
+      inner_path.AppendString(name.c_str());
+      const int folder = batch->AddFolder(std::move(inner), inner_path);
+      for (std::string& inner_name : inner_names) entries.emplace_back(folder, inner_name);
+      batch->mEmptiedFolders.push_back(std::move(name));
+    }
+  }
+  batch->mJobs = std::vector<SettingsBatch::Job>(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    batch->mJobs[i].folder = entries[i].first;
+    batch->mJobs[i].name = std::move(entries[i].second);
+  }
+  BatchSteps::Start(*this, *batch, kRemovalThreads);
+  return batch;
+}
+
+bool SettingsManager::StepBatch(SettingsBatch* batch, double seconds) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                        std::chrono::duration<double>(seconds));
+  const size_t total = batch->mJobs.size();
+  while (!batch->mFinished) {
+    bool moved = false;
+    // Results first, in order: each frees its room for one more job.
+    while (batch->mApplied < batch->mPrepared &&
+           batch->mJobs[batch->mApplied].outcome.load(std::memory_order_acquire) !=
+               SettingsBatch::Outcome::kPending) {
+      BatchSteps::Apply(*this, *batch, batch->mApplied++);
+      moved = true;
+      if (Clock::now() >= deadline) return false;
+    }
+    while (batch->mPrepared < total && batch->mPrepared - batch->mApplied < kInFlight) {
+      BatchSteps::Prepare(*this, *batch, batch->mPrepared++);
+      moved = true;
+      if (Clock::now() >= deadline) return false;
+    }
+    if (batch->mApplied == total) {
+      BatchSteps::Finish(*this, *batch);
+      break;
+    }
+    const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    if (!moved) batch->WaitFor(batch->mApplied, left);
+  }
+  return true;
+}
+
+bool SettingsManager::RunBatch(SettingsBatch* batch) {
+  while (!StepBatch(batch, 1.0)) {
+  }
+  return batch->mAllSucceeded;
+}
+
+}  // namespace SASM

@@ -1,0 +1,152 @@
+// A change of many sites at once, written by worker threads while the
+// caller's thread stays free (the panel's main loop keeps running).
+//
+// The work is split three ways. The caller's thread makes the change in
+// memory and the new file image of each site (SettingsManager::StartBatch
+// and StepBatch); the worker threads only write those images, or remove
+// files, with the same per-file sequence a single write uses (a new file,
+// flushed, swapped in only for the file last seen, the folder flushed);
+// back on the caller's thread each result is applied: new file
+// identities, a site read back after a failure, a file another writer
+// changed meanwhile merged and written there the usual way. The workers
+// never touch the settings manager, its cache or anything of the panel:
+// they see a job's own bytes and descriptors and nothing else.
+#ifndef ZINTAR_STORE_MANAGER_SETTINGS_BATCH_H_
+#define ZINTAR_STORE_MANAGER_SETTINGS_BATCH_H_
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/link_safety.h"
+#include "store/core/setting_data_item.h"
+#include "store/core/simple_string.h"
+#include "store/file/settings_file_input.h"
+#include "store/manager/panel_lock.h"
+
+namespace SASM {
+
+// One site's part of a batch of changes: `items`, each stored under its
+// own name, as one SetSettings call would store them.
+struct SiteChange {
+  std::string domain;
+  std::vector<SettingDataItem> items;
+};
+
+// What a batch does to each of its sites.
+enum class BatchKind {
+  kWrite,          // store the sites' changes and write their files
+  kRemoveStorage,  // remove the sites' local storage (blocking them)
+  kRemoveSites,    // remove the sites: storage, settings folder, registry entry
+  kDeleteAll,      // remove every site's settings and all local storage
+};
+
+class SettingsManager;
+
+// A batch under way. Made by SettingsManager::StartBatch and the like,
+// advanced only by SettingsManager::StepBatch on the thread that made it.
+// Destroying an unfinished batch waits for the files being written.
+class SettingsBatch {
+ public:
+  ~SettingsBatch();
+  SettingsBatch(const SettingsBatch&) = delete;
+  SettingsBatch& operator=(const SettingsBatch&) = delete;
+
+  BatchKind kind() const { return mKind; }
+  // How many sites (for delete all, entries) the batch has, and for how
+  // many the result has been applied.
+  size_t total() const { return mJobs.size(); }
+  size_t done() const { return mApplied; }
+  bool finished() const { return mFinished; }
+  // The sites whose part reached the disk (written, found holding the new
+  // bytes already, or removed), in the order given. For delete all: none.
+  const std::vector<std::string>& succeeded() const { return mSucceeded; }
+
+ private:
+  friend class SettingsManager;
+  friend class BatchSteps;
+
+  // How a job's work on a worker ended.
+  enum class Outcome {
+    kPending,
+    kDone,       // written (or found holding these bytes), or removed
+    kFailed,     // a call of the system failed (`error`, `removal`)
+    kByTheBook,  // left to the caller's thread, to be done as a single
+                 // change is: the file changed since it was read, the
+                 // folder is missing or no folder, ...
+  };
+  struct Job {
+    std::string name;  // the domain; for delete all, the entry's name
+    // A write's new image and its file as last seen.
+    std::unique_ptr<unsigned char[]> image;
+    unsigned long length = 0;
+    FileIdentity identity;
+    bool sweep = false;
+    // The folder (an index of mFolders) the job works in; the one a
+    // removal failed in.
+    int folder = -1;
+    RemovalFailure removal;
+    int error = 0;
+    // Set by the worker that ran the job, read by the caller's thread
+    // once it is no longer kPending.
+    std::atomic<Outcome> outcome{Outcome::kPending};
+  };
+  using Work = std::function<Outcome(Job&)>;
+
+  explicit SettingsBatch(BatchKind kind) : mKind(kind) {}
+  // Starts up to `threads` workers (never more than jobs) running `work`
+  // on the jobs queued.
+  void StartWorkers(size_t threads, Work work);
+  // Hands the prepared job `index` to the workers.
+  void Queue(size_t index);
+  // Waits until job `index` has an outcome, at most `seconds`.
+  void WaitFor(size_t index, double seconds);
+  // Lets the workers end once their current job is done, and waits.
+  void StopWorkers();
+  // The open folder `index` and its path, for the jobs.
+  int AddFolder(Descriptor folder, const SimpleString& path);
+
+  BatchKind mKind;
+  std::vector<Job> mJobs;
+  std::vector<SiteChange> mChanges;  // kWrite: one per job
+  std::vector<std::string> mSucceeded;
+  bool mAllSucceeded = true;
+  size_t mPrepared = 0;  // jobs made ready on the caller's thread
+  size_t mApplied = 0;   // jobs whose outcome it applied
+  bool mFinished = false;
+  // Removals: the system folder's index in mFolders, and local storage's
+  // (-1: not opened; a job then goes by the book); a folder missing at
+  // the start has nothing to remove.
+  int mSystemFolder = -1;
+  int mStorageFolder = -1;
+  bool mNoSystemFolder = false;
+  bool mNoStorage = false;
+  // Delete all: the folders below local storage emptied by the jobs, to
+  // go themselves at the end, and the first failure met at the start.
+  std::vector<std::string> mEmptiedFolders;
+  RemovalFailure mStartFailure;
+  std::vector<Descriptor> mFolders;
+  std::vector<SimpleString> mFolderPaths;
+  // Held from the start to the finish (the batch's workers hold it with
+  // the thread that started it).
+  PanelLock* mLock = nullptr;
+  bool mLockHeld = false;
+
+  std::mutex mMutex;
+  std::condition_variable mWork;  // a job queued, or the workers to stop
+  std::condition_variable mDone;  // a job's outcome set
+  std::vector<size_t> mQueue;     // prepared jobs, in order
+  size_t mQueueHead = 0;          // the next one a worker takes
+  bool mStopping = false;
+  std::vector<std::thread> mWorkers;
+};
+
+}  // namespace SASM
+
+#endif  // ZINTAR_STORE_MANAGER_SETTINGS_BATCH_H_

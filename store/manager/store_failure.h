@@ -1,0 +1,19 @@
+// What a failed write or removal met, for the message the user sees.
+#ifndef ZINTAR_STORE_MANAGER_STORE_FAILURE_H_
+#define ZINTAR_STORE_MANAGER_STORE_FAILURE_H_
+
+#include <string>
+
+namespace SASM {
+
+// What a failed write or removal met, for the message the user sees.
+struct StoreFailure {
+  std::string site;    // the site a removal was for; empty otherwise
+  std::string folder;  // absolute
+  int error = 0;       // the errno the system gave
+  bool write = false;  // a removal that failed on its write of the registry
+};
+
+}  // namespace SASM
+
+#endif  // ZINTAR_STORE_MANAGER_STORE_FAILURE_H_

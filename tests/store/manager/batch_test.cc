@@ -1,0 +1,217 @@
+// Changes of many sites at once: a batch leaves the store byte for byte as
+// the same changes made one by one do, skips files that already hold the
+// new bytes, merges with a file another writer changed, and when one
+// site's part fails, reads that site back and writes the others.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "store/manager/settings_batch.h"
+#include "tests/store/manager/temp_store.h"
+#include "tests/support/child_process.h"
+
+using SASM::BatchKind;
+using SASM::SettingsManager;
+using SASM::SiteChange;
+using namespace test_support;
+
+namespace {
+
+const std::vector<std::string> kSites = {"a.test", "b.test", "c.test", "d.test", "e.test"};
+
+// A store with the sites registered, each with local storage below the
+// root "AB7", and a second root "ZQ2".
+void MakeStore(TempStore& store) {
+  for (const std::string& site : kSites) {
+    MakeDirs(store.SharedObjects() + "/AB7/" + site + "/movie");
+    WriteFile(store.SharedObjects() + "/AB7/" + site + "/movie/data.sol", std::string("x"));
+    ASSERT_TRUE(store.manager().AddDomainWithDefaultSettings(site.c_str()));
+  }
+  MakeDirs(store.SharedObjects() + "/ZQ2/other.test");
+}
+
+std::vector<SiteChange> LimitFor(const std::vector<std::string>& sites, double limit) {
+  std::vector<SiteChange> changes;
+  for (const std::string& site : sites) changes.push_back({site, {Number("klimit", limit)}});
+  return changes;
+}
+
+// Every file below the store's directory with its bytes, and every folder.
+std::map<std::string, Bytes> Contents(const TempStore& store) {
+  std::map<std::string, Bytes> contents;
+  for (const std::string& path : store.Tree()) {
+    struct stat status;
+    const std::string full = store.dir().Path(path);
+    if (lstat(full.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+        path.find("panel.lock") == std::string::npos) {
+      contents[path] = ReadFile(full);
+    } else {
+      contents[path] = Bytes();
+    }
+  }
+  return contents;
+}
+
+ino_t InodeOf(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+struct Case {
+  const char* what;
+  std::function<bool(SettingsManager&)> one_by_one;
+  std::function<std::unique_ptr<SASM::SettingsBatch>(SettingsManager&)> batch;
+};
+
+TEST(BatchTest, LeavesTheStoreAsTheSameChangesMadeOneByOne) {
+  const std::vector<std::string> some = {"b.test", "d.test"};
+  const std::vector<Case> cases = {
+      {"limits",
+       [](SettingsManager& m) {
+         bool all = true;
+         for (const std::string& site : kSites) {
+           const auto item = Number("klimit", -1.0);
+           all = m.SetSetting(&item, "klimit", site.c_str()) && all;
+         }
+         return all;
+       },
+       [](SettingsManager& m) { return m.StartBatch(LimitFor(kSites, -1.0)); }},
+      {"storage",
+       [&some](SettingsManager& m) {
+         bool all = true;
+         for (const std::string& site : some) {
+           all = m.RemoveDomainInformation(site.c_str(), false, true) && all;
+         }
+         return all;
+       },
+       [&some](SettingsManager& m) {
+         return m.StartRemovalBatch(some, BatchKind::kRemoveStorage);
+       }},
+      {"sites",
+       [&some](SettingsManager& m) {
+         bool all = true;
+         for (const std::string& site : some) {
+           all = m.RemoveDomainInformation(site.c_str(), true, true) && all;
+         }
+         return all;
+       },
+       [&some](SettingsManager& m) { return m.StartRemovalBatch(some, BatchKind::kRemoveSites); }},
+      {"delete all",
+       [](SettingsManager& m) { return m.RemoveAllSettingsAndOrLocalStorage(true, true); },
+       [](SettingsManager& m) { return m.StartDeleteAll(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempStore serial, batched;
+    MakeStore(serial);
+    MakeStore(batched);
+    EXPECT_TRUE(c.one_by_one(serial.manager()));
+    const auto batch = c.batch(batched.manager());
+    EXPECT_TRUE(batched.manager().RunBatch(batch.get()));
+    EXPECT_TRUE(batch->finished());
+    EXPECT_EQ(batch->done(), batch->total());
+    EXPECT_EQ(Contents(batched), Contents(serial));
+    EXPECT_EQ(DomainNames(batched.manager()), DomainNames(serial.manager()));
+    EXPECT_FALSE(batched.manager().TakeWriteFailure());
+    EXPECT_FALSE(batched.manager().TakeRemovalFailure(nullptr));
+    // What memory holds is what a fresh start reads.
+    batched.Close();
+    serial.Close();
+    EXPECT_EQ(DomainNames(batched.manager()), DomainNames(serial.manager()));
+  }
+}
+
+TEST(BatchTest, AFileThatHoldsTheNewBytesAlreadyIsNotWrittenAgain) {
+  TempStore store;
+  MakeStore(store);
+  ASSERT_TRUE(store.manager().RunBatch(store.manager().StartBatch(LimitFor({"a.test"}, 7)).get()));
+  const ino_t a = InodeOf(store.SiteFile("a.test"));
+  const ino_t b = InodeOf(store.SiteFile("b.test"));
+  const auto batch = store.manager().StartBatch(LimitFor({"a.test", "b.test"}, 7));
+  ASSERT_TRUE(store.manager().RunBatch(batch.get()));
+  EXPECT_EQ(InodeOf(store.SiteFile("a.test")), a) << "rewritten with the same bytes";
+  EXPECT_NE(InodeOf(store.SiteFile("b.test")), b);
+  EXPECT_EQ(batch->succeeded(), (std::vector<std::string>{"a.test", "b.test"}));
+}
+
+TEST(BatchTest, AFileAnotherWriterChangedIsMergedWith) {
+  TempStore store;
+  MakeStore(store);
+  // The player rewrites one site's file after the panel read it, with a
+  // key of its own.
+  const std::string fresh = store.SiteFile("c.test") + ".player";
+  WriteFile(fresh, SettingsFile("c.test/settings",
+                                {NumberEntry("klimit", 100.0), BooleanEntry("playerKey", 1)}));
+  ASSERT_EQ(0, rename(fresh.c_str(), store.SiteFile("c.test").c_str()));
+  ASSERT_TRUE(store.manager().RunBatch(store.manager().StartBatch(LimitFor(kSites, 3)).get()));
+  store.Close();
+  for (const std::string& site : kSites) {
+    EXPECT_EQ(store.manager().GetSetting("klimit", site.c_str())->mData.number, 3.0) << site;
+  }
+  EXPECT_NE(store.manager().GetSetting("playerKey", "c.test"), nullptr);
+}
+
+// The store given to an unprivileged user, so that a folder's permissions
+// can make one site's part fail (root ignores them).
+class BatchFailureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MakeStore(store);
+    ASSERT_TRUE(GiveTreeTo(store.dir().Path(""), NobodyId()));
+  }
+  TempStore store;
+};
+
+TEST_F(BatchFailureTest, OneSiteFailingIsReadBackAndTheOthersAreWritten) {
+  SettingsManager& manager = store.manager();
+  const std::string blocked = store.SiteDirectory("c.test");
+  const ChildOutcome outcome = RunInChild([&] {
+    if (!BecomeUser(NobodyId()) || chmod(blocked.c_str(), 0555) != 0) return 10;
+    const auto batch = manager.StartBatch(LimitFor(kSites, 5));
+    if (manager.RunBatch(batch.get())) return 1;
+    SASM::StoreFailure failure;
+    if (!manager.TakeWriteFailure(&failure) || manager.TakeWriteFailure()) return 2;
+    if (failure.folder != blocked || failure.error != EACCES) return 3;
+    // The failed site shows what its file holds.
+    if (manager.GetSetting("klimit", "c.test")->mData.number != 100.0) return 4;
+    return batch->succeeded().size() == kSites.size() - 1 ? 0 : 5;
+  });
+  ASSERT_EQ(outcome.exit_code, 0) << outcome.error_text;
+  store.Close();
+  for (const std::string& site : kSites) {
+    EXPECT_EQ(store.manager().GetSetting("klimit", site.c_str())->mData.number,
+              site == "c.test" ? 100.0 : 5.0)
+        << site;
+  }
+}
+
+TEST_F(BatchFailureTest, ASiteWhoseStorageStaysKeepsItsSettingsAndListing) {
+  SettingsManager& manager = store.manager();
+  const std::string stuck = store.SharedObjects() + "/AB7/b.test/movie";
+  const ChildOutcome outcome = RunInChild([&] {
+    if (!BecomeUser(NobodyId()) || chmod(stuck.c_str(), 0555) != 0) return 10;
+    const auto batch = manager.StartRemovalBatch({"a.test", "b.test"}, BatchKind::kRemoveSites);
+    if (manager.RunBatch(batch.get())) return 1;
+    SASM::StoreFailure failure;
+    if (!manager.TakeRemovalFailure(&failure) || failure.site != "b.test") return 2;
+    return batch->succeeded() == std::vector<std::string>{"a.test"} ? 0 : 3;
+  });
+  ASSERT_EQ(outcome.exit_code, 0) << outcome.error_text;
+  store.Close();
+  EXPECT_EQ(DomainNames(store.manager()),
+            (std::vector<std::string>{"b.test", "c.test", "d.test", "e.test"}));
+  EXPECT_TRUE(PathExists(store.SiteFile("b.test")));
+  EXPECT_FALSE(PathExists(store.SiteDirectory("a.test")));
+}
+
+}  // namespace
