@@ -24,7 +24,9 @@ class GrowingHashMap {
   struct Node {
     SimpleString mKey;
     V mValue;
-    uint32_t mHash;
+    // The hash is not kept: a chain is about one node long, so the key is
+    // compared at once, and growing hashes every key again, which with
+    // doubling comes to about one more hash per entry in all.
     Node* mNext;
   };
 
@@ -56,10 +58,9 @@ class GrowingHashMap {
 
   iterator find(const SimpleString& key) const {
     if (mBucketCount == 0) return end();
-    const uint32_t hash = Hash(key.mString);
-    const uint32_t bucket = hash & (mBucketCount - 1);
+    const uint32_t bucket = Hash(key.mString) & (mBucketCount - 1);
     for (Node* node = mBuckets[bucket]; node != nullptr; node = node->mNext) {
-      if (node->mHash == hash && strcmp(node->mKey.mString, key.mString) == 0) {
+      if (strcmp(node->mKey.mString, key.mString) == 0) {
         return iterator{node, this, bucket};
       }
     }
@@ -74,9 +75,8 @@ class GrowingHashMap {
       return found;
     }
     if (mCount >= mBucketCount) Grow();
-    const uint32_t hash = Hash(key.mString);
-    const uint32_t bucket = hash & (mBucketCount - 1);
-    Node* node = new Node{key, value, hash, mBuckets[bucket]};
+    const uint32_t bucket = Hash(key.mString) & (mBucketCount - 1);
+    Node* node = new Node{key, value, mBuckets[bucket]};
     mBuckets[bucket] = node;
     ++mCount;
     return iterator{node, this, bucket};
@@ -110,7 +110,7 @@ class GrowingHashMap {
     for (uint32_t i = 0; i < mBucketCount; ++i) {
       for (Node* node = mBuckets[i]; node != nullptr;) {
         Node* next = node->mNext;
-        Node*& head = buckets[node->mHash & (count - 1)];
+        Node*& head = buckets[Hash(node->mKey.mString) & (count - 1)];
         node->mNext = head;
         head = node;
         node = next;

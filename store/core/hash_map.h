@@ -1,11 +1,15 @@
-// HashMap: the store's map keyed by SimpleString.
+// HashMap: the store's map keyed by SimpleString, one domain's settings.
 //
-// A chained table with a fixed 16 buckets whose entries also form one doubly
-// linked list, sorted by bucket and closed by a sentinel node. Iteration
-// walks that list, so the order of the keys is fixed by each key's bucket
-// and, within a bucket, by insertion: newest first. The settings writer
-// emits a domain's entries in exactly this order, which makes the order part
-// of the settings file format.
+// The entries form one singly linked list sorted by bucket, the byte sum of
+// the key modulo 16, and within a bucket by insertion: newest first. The
+// settings writer emits a domain's entries in exactly this order, which
+// makes the order part of the settings file format. A domain holds a
+// handful of keys, so a lookup walks the list; there is no bucket array
+// and no sentinel, and an empty map holds no memory beyond itself.
+//
+// Keys are interned (see interned_names.h): every domain holds the same few
+// names, so each node points at the one shared copy of its key, as does
+// the item stored under it.
 //
 // Values are copies owned by the map. A pointer value is only a pointer:
 // the map never releases what it designates.
@@ -14,7 +18,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <new>
 
 #include "store/core/simple_string.h"
 
@@ -34,14 +37,12 @@ struct hashSS {
 
 template <class K, class V>
 struct HashMapNode {
-  HashMapNode(const K& key, const V& value, uint32_t bucket)
-      : mKey(key), mValue(value), mBucket(bucket), mNext(nullptr), mPrev(nullptr) {}
+  HashMapNode(const K& key, const V& value, HashMapNode* next)
+      : mKey(SimpleString::Interned(key.mString)), mValue(value), mNext(next) {}
 
   K mKey;
   V mValue;
-  uint32_t mBucket;    // the bucket count itself for the sentinel
-  HashMapNode* mNext;  // null only for the sentinel
-  HashMapNode* mPrev;  // null for the first node
+  HashMapNode* mNext;  // null for the last node
 };
 
 template <class K, class V, class H>
@@ -49,7 +50,7 @@ class HashMap {
  public:
   using Node = HashMapNode<K, V>;
 
-  // Designates one node of one map.
+  // Designates one node of one map; end() designates none.
   struct iterator {
     Node* mNode;
     const HashMap* mMap;
@@ -68,124 +69,52 @@ class HashMap {
 
   static constexpr uint32_t kBucketCount = 16;
 
-  HashMap() { Initialize(); }
-  ~HashMap() { Release(); }
+  HashMap() = default;
+  ~HashMap() { clear(); }
   HashMap(const HashMap&) = delete;
   HashMap& operator=(const HashMap&) = delete;
 
-  // Empties the map and sets up the sentinel and the bucket array. Returns
-  // false when the bucket array cannot be allocated; such a map finds
-  // nothing and refuses inserts.
-  bool Initialize() {
-    Release();
-    mBucketCount = kBucketCount;
-    mEnd = new Node(K(), V(), mBucketCount);
-    mBegin = mEnd;
-    mBuckets = new (std::nothrow) Node*[mBucketCount + 1];
-    if (mBuckets == nullptr) return false;
-    for (uint32_t i = 0; i < mBucketCount; ++i) mBuckets[i] = nullptr;
-    mBucketLimit = mBucketCount;
-    mBuckets[mBucketCount] = mEnd;
-    return true;
-  }
-
-  iterator begin() const { return iterator{mBegin, this}; }
-  iterator end() const { return iterator{mEnd, this}; }
+  iterator begin() const { return iterator{mFirst, this}; }
+  iterator end() const { return iterator{nullptr, this}; }
 
   iterator find(const K& key) const {
-    if (mBuckets == nullptr) return end();
-    const uint32_t bucket = BucketOf(key);
-    for (Node* node = mBuckets[bucket]; node != nullptr && node->mBucket == bucket;
-         node = node->mNext) {
+    for (Node* node = mFirst; node != nullptr; node = node->mNext) {
       if (strcmp(node->mKey.mString, key.mString) == 0) return iterator{node, this};
     }
     return end();
   }
 
   // Replaces the value of a present key in place, or links in a new entry
-  // as the newest of its bucket. Returns the entry either way.
+  // as the newest of its bucket: before the first entry of the same or a
+  // higher bucket. Returns the entry either way.
   iterator insert(const K& key, const V& value) {
-    if (mBuckets == nullptr) return end();
     iterator found = find(key);
     if (found != end()) {
       found.mNode->mValue = value;
       return found;
     }
     const uint32_t bucket = BucketOf(key);
-    Node* node = new Node(key, value, bucket);
-    if (mBuckets[bucket] != nullptr) {
-      LinkBefore(node, mBuckets[bucket]);
-      mBuckets[bucket] = node;
-      return iterator{node, this};
-    }
-    mBuckets[bucket] = node;
-    for (uint32_t j = bucket; j-- > 0;) {
-      if (mBuckets[j] == nullptr) continue;
-      Node* last = mBuckets[j];
-      while (last->mNext->mBucket == j) last = last->mNext;
-      LinkBefore(node, last->mNext);
-      return iterator{node, this};
-    }
-    for (uint32_t k = bucket + 1; k < mBucketLimit; ++k) {
-      if (mBuckets[k] == nullptr) continue;
-      LinkBefore(node, mBuckets[k]);
-      return iterator{node, this};
-    }
-    LinkBefore(node, mEnd);
-    return iterator{node, this};
+    Node** link = &mFirst;
+    while (*link != nullptr && BucketOf((*link)->mKey) < bucket) link = &(*link)->mNext;
+    *link = new Node(key, value, *link);
+    return iterator{*link, this};
   }
 
-  // Frees every node, the sentinel included; pointer values are not
-  // followed. The map must then be cleared or destroyed.
-  bool DeleteAllEntries() {
-    for (Node* node = mBegin; node != nullptr;) {
+  // Frees every node; pointer values are not followed. Always true.
+  bool clear() {
+    for (Node* node = mFirst; node != nullptr;) {
       Node* next = node->mNext;
       delete node;
       node = next;
     }
-    mBegin = nullptr;
-    mEnd = nullptr;
-    if (mBuckets != nullptr) {
-      for (uint32_t i = 0; i <= mBucketCount; ++i) mBuckets[i] = nullptr;
-    }
+    mFirst = nullptr;
     return true;
   }
 
-  bool clear() {
-    const bool deleted = DeleteAllEntries();
-    delete[] mBuckets;
-    mBuckets = nullptr;
-    const bool initialized = Initialize();
-    return deleted && initialized;
-  }
-
-  Node** mBuckets = nullptr;  // 16 bucket heads, then the sentinel
-  Node* mEnd = nullptr;
-  Node* mBegin = nullptr;
-  uint32_t mBucketCount = kBucketCount;
-  uint32_t mBucketLimit = 0;
-
  private:
-  uint32_t BucketOf(const K& key) const { return H()(key) % mBucketCount; }
+  static uint32_t BucketOf(const K& key) { return H()(key) % kBucketCount; }
 
-  // Links `node` into the list right before `successor`.
-  void LinkBefore(Node* node, Node* successor) {
-    node->mNext = successor;
-    node->mPrev = successor->mPrev;
-    if (successor->mPrev != nullptr) {
-      successor->mPrev->mNext = node;
-    } else {
-      mBegin = node;
-    }
-    successor->mPrev = node;
-  }
-
-  void Release() {
-    DeleteAllEntries();
-    delete[] mBuckets;
-    mBuckets = nullptr;
-    mBucketLimit = 0;
-  }
+  Node* mFirst = nullptr;
 };
 
 }  // namespace SASM

@@ -6,18 +6,27 @@
 
 namespace SASM {
 
+namespace {
+
+// The interned copy of `name` when there is one; otherwise a copy.
+SimpleString NameFor(const SimpleString& name) {
+  return name.IsInterned() ? name : SimpleString::SharedOrCopy(name.mString);
+}
+
+}  // namespace
+
 SettingDataItem::SettingDataItem() : mType(kSettingsDataTypeNumber) {
   memset(&mData, 0, sizeof(mData));
 }
 
 SettingDataItem::SettingDataItem(const SimpleString& name, _SettingsDataType type, const void* data)
-    : mName(name), mType(type) {
+    : mName(NameFor(name)), mType(type) {
   memset(&mData, 0, sizeof(mData));
   SetData(type, data);
 }
 
 SettingDataItem::SettingDataItem(const SettingDataItem& other)
-    : mName(other.mName), mType(other.mType) {
+    : mName(NameFor(other.mName)), mType(other.mType) {
   memset(&mData, 0, sizeof(mData));
   switch (other.mType) {
     case kSettingsDataTypeNumber:

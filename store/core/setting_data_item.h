@@ -2,7 +2,9 @@
 //
 // An item owns everything it holds: its name, and for strings and arrays the
 // heap value in `mData`. Copying an item copies the whole value, element by
-// element for arrays.
+// element for arrays. A name that is interned (a settings map's keys are)
+// is shared rather than copied: every item of that name, in every domain,
+// points at the one interned copy.
 #ifndef ZINTAR_STORE_CORE_SETTING_DATA_ITEM_H_
 #define ZINTAR_STORE_CORE_SETTING_DATA_ITEM_H_
 

@@ -1,9 +1,12 @@
 // SimpleString: the store's owned, NUL-terminated byte string.
 //
-// The buffer is always allocated and always NUL-terminated; there is no
+// The buffer is always there and always NUL-terminated; there is no
 // length field, so a string ends at its first NUL. Bytes are never
 // interpreted: keys, domain names and paths are kept exactly as given.
-// Every copy and every assignment duplicates the buffer.
+// Every copy and every assignment duplicates the buffer, except of an
+// interned string (see interned_names.h): its buffer is the one shared,
+// never-freed copy of the name, which its copies share in turn and which
+// must never be written through.
 #ifndef ZINTAR_STORE_CORE_SIMPLE_STRING_H_
 #define ZINTAR_STORE_CORE_SIMPLE_STRING_H_
 
@@ -24,6 +27,16 @@ class SimpleString {
   // it was, only when the combined buffer cannot be allocated.
   bool AppendString(const char* suffix);
 
+  // A string holding `text` (null gives ""): interned, so that it and its
+  // copies share one buffer, when `text` is short enough and the pool has
+  // room; otherwise a copy as SimpleString(text) makes.
+  static SimpleString Interned(const char* text);
+  // The interned string of `text` when it has been interned already;
+  // otherwise a copy. Never adds a name to the pool.
+  static SimpleString SharedOrCopy(const char* text);
+  // True when the buffer is the shared, interned copy of the text.
+  bool IsInterned() const;
+
   // A new buffer (array new, owned by the caller) holding a copy of
   // `source`; a null `source` gives a 1-byte buffer holding only the NUL.
   // Allocation failure throws std::bad_alloc: the store relies on every
@@ -32,6 +45,11 @@ class SimpleString {
 
   // The buffer, read directly by callers that hand the text to C functions.
   char* mString;
+
+ private:
+  struct Shared {};
+  // Points at the interned `name` without copying it.
+  SimpleString(const char* name, Shared);
 };
 
 }  // namespace SASM

@@ -13,6 +13,7 @@
 
 #include "platform/file_manager.h"
 #include "platform/link_safety.h"
+#include "store/core/interned_names.h"
 #include "store/file/settings_reader.h"
 #include "store/manager/registry_merge.h"
 #include "store/manager/setting_keys.h"
@@ -47,6 +48,7 @@ class LoadingScope {
 
 SettingsManager::SettingsManager(FileManager* file_manager)
     : mBaseDirectory(file_manager->GetUserSettingsBaseDirectory()), mFileManager(file_manager) {
+  for (const char* key : keys::kKnownKeys) InternName(key);
   SimpleString storage = Join(mBaseDirectory, layout::kSharedObjectsDirectory);
   // Only the first entry in listing order is the root; the player keeps
   // one. A link is never the root, nor is anything listed through one.

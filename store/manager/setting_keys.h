@@ -37,6 +37,27 @@ constexpr char kAllow[] = "allow";
 constexpr char kPeerAlways[] = "p2palways";
 constexpr char kPeerAllow[] = "p2pallow";
 
+// Every key above, interned when the manager starts so that they are shared
+// by every domain's map however many other names the store's files hold.
+constexpr const char* kKnownKeys[] = {
+    kDomains,
+    kTrustedPaths,
+    kDefaultLimit,
+    kDefaultAlways,
+    kCrossDomainAlways,
+    kCrossDomainAllow,
+    kAllowThirdPartyAccess,
+    kSecureCrossDomainCacheSize,
+    kDisallowPeerUplink,
+    kAutoUpdateDisabled,
+    kAutoUpdateInterval,
+    kLimit,
+    kAlways,
+    kAllow,
+    kPeerAlways,
+    kPeerAllow,
+};
+
 }  // namespace keys
 }  // namespace SASM
 

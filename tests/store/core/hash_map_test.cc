@@ -26,22 +26,14 @@ std::vector<std::string> Keys(const Map& map) {
   return keys;
 }
 
-// Checks the list links and the bucket heads against the ordering rules.
+// Checks the list against the ordering rule: by bucket, never descending.
 template <class Map>
-void ExpectConsistent(const Map& map) {
-  ASSERT_EQ(map.mBuckets[16], map.mEnd);
-  EXPECT_EQ(map.mEnd->mBucket, 16u);
-  EXPECT_EQ(map.mEnd->mNext, nullptr);
-  EXPECT_EQ(map.mBegin->mPrev, nullptr);
+void ExpectSortedByBucket(const Map& map) {
   uint32_t previous_bucket = 0;
-  for (auto* node = map.mBegin; node != map.mEnd; node = node->mNext) {
-    EXPECT_EQ(node->mNext->mPrev, node);
-    EXPECT_EQ(node->mBucket, SASM::hashSS()(node->mKey) % 16);
-    EXPECT_GE(node->mBucket, previous_bucket);
-    if (node->mPrev == nullptr || node->mPrev->mBucket != node->mBucket) {
-      EXPECT_EQ(map.mBuckets[node->mBucket], node);
-    }
-    previous_bucket = node->mBucket;
+  for (auto it = map.begin(); it != map.end(); ++it) {
+    const uint32_t bucket = SASM::hashSS()(it->mKey) % 16;
+    EXPECT_GE(bucket, previous_bucket) << it->mKey.mString;
+    previous_bucket = bucket;
   }
 }
 
@@ -76,7 +68,7 @@ TEST(HashMapTest, IterationOrderFollowsBucketsThenNewestFirst) {
     for (const std::string& key : c.inserted)
       map.insert(SimpleString(key.c_str()), Number("", ++value));
     EXPECT_EQ(Keys(map), c.order);
-    ExpectConsistent(map);
+    ExpectSortedByBucket(map);
   }
 }
 
@@ -101,14 +93,13 @@ TEST(HashMapTest, FindsKeysSharingABucketAndReplacesInPlace) {
 
 TEST(HashMapTest, EmptyMapIteratesNothing) {
   SettingsMap map;
-  EXPECT_EQ(map.mBegin, map.mEnd);
   EXPECT_EQ(map.begin(), map.end());
+  EXPECT_EQ(map.begin().mNode, nullptr);
   EXPECT_EQ(map.find(""), map.end());
 }
 
 TEST(HashMapTest, ClearEmptiesTheCacheButLeavesTheDomainMaps) {
   CacheMap cache;
-  cache.Initialize();
   auto* settings = new SettingsMap;
   settings->insert("defaultklimit", Number("defaultklimit", 100));
   cache.insert("velmora.com", settings);
@@ -120,7 +111,7 @@ TEST(HashMapTest, ClearEmptiesTheCacheButLeavesTheDomainMaps) {
   EXPECT_EQ(settings->find("defaultklimit")->mValue.mData.number, 100);
   cache.insert("again.com", settings);
   EXPECT_EQ(Keys(cache), std::vector<std::string>{"again.com"});
-  ExpectConsistent(cache);
+  ExpectSortedByBucket(cache);
   delete settings;
 }
 
@@ -130,7 +121,7 @@ TEST(HashMapTest, ManyKeysStayOrderedAndFindable) {
     const std::string key = "site" + std::to_string(i) + ".com";
     map.insert(key.c_str(), Number(key.c_str(), i));
   }
-  ExpectConsistent(map);
+  ExpectSortedByBucket(map);
   for (int i = 0; i < 500; ++i) {
     const std::string key = "site" + std::to_string(i) + ".com";
     ASSERT_NE(map.find(key.c_str()), map.end()) << key;
