@@ -55,29 +55,41 @@ bool EntryStatus(int folder, const char* name, struct stat* status) {
   return fstatat(folder, name, status, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-bool ListFolder(int folder, std::vector<std::string>* names) {
-  // The listing takes over a descriptor of its own, so that the caller's
-  // stays open. The two share one position in the folder: it is rewound,
-  // so that a folder listed before through the same descriptor is listed
-  // whole again.
-  const int listing_fd = dup(folder);
-  if (listing_fd < 0) return false;
-  DIR* listing = fdopendir(listing_fd);
-  if (listing == nullptr) {
-    close(listing_fd);
-    return false;
-  }
-  rewinddir(listing);
-  errno = 0;
-  while (const dirent* entry = readdir(listing)) {
-    if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0) {
-      names->push_back(entry->d_name);
+const char* FolderEntries::Next() {
+  for (;;) {
+    if (mNext < mFilled) {
+      const auto* entry = reinterpret_cast<const struct dirent64*>(mBuffer + mNext);
+      mNext += entry->d_reclen;
+      const char* name = entry->d_name;
+      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+      return name;
     }
-    errno = 0;
+    if (mAtEnd || mError != 0) return nullptr;
+    const ssize_t got = getdents64(mFolder, mBuffer, mSize);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      mError = errno;
+      return nullptr;
+    }
+    mFilled = static_cast<size_t>(got);
+    mNext = 0;
+    // Only an empty batch tells the end: a short one may be all the file
+    // system hands out at once.
+    if (got == 0) mAtEnd = true;
   }
-  const bool complete = errno == 0;
-  closedir(listing);
-  return complete;
+}
+
+bool ListFolder(int folder, std::vector<std::string>* names) {
+  // The listing shares the descriptor's position in the folder: it is
+  // rewound, so that a folder listed before through the same descriptor is
+  // listed whole again.
+  if (lseek(folder, 0, SEEK_SET) != 0) return false;
+  alignas(struct dirent64) char buffer[8192];
+  FolderEntries entries(folder, buffer, sizeof buffer);
+  while (const char* name = entries.Next()) names->push_back(name);
+  if (entries.complete()) return true;
+  errno = entries.error();
+  return false;
 }
 
 bool ListFolder(const char* path, std::vector<std::string>* names) {

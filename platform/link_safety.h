@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +66,43 @@ Descriptor OpenFolderAt(int parent, const char* name, FolderUse use);
 // status, never what it points at. False, errno set, when it cannot be
 // read.
 bool EntryStatus(int folder, const char* name, struct stat* status);
+
+// Reads the entries of the open `folder` straight from the system into a
+// buffer of the caller's, a batch at a time: no directory stream, so none
+// of the allocation and the status and flag calls a stream makes for each
+// folder it opens. The folder is read from where its position stands (a
+// fresh descriptor: from the start); "." and ".." are left out. The
+// descriptor stays the caller's.
+class FolderEntries {
+ public:
+  // Large enough for one entry of the longest name; a buffer of a few
+  // kilobytes holds a whole small folder.
+  static constexpr size_t kSmallestBuffer = 512;
+
+  // `buffer` of `size` bytes (at least kSmallestBuffer) is used until the
+  // reader goes; aligned for an 8-byte integer.
+  FolderEntries(int folder, char* buffer, size_t size)
+      : mFolder(folder), mBuffer(buffer), mSize(size) {}
+  FolderEntries(const FolderEntries&) = delete;
+  FolderEntries& operator=(const FolderEntries&) = delete;
+
+  // The next entry's name, valid until the next call; null at the end of
+  // the folder or when it could not be read further (see complete).
+  const char* Next();
+  // True once Next returned null at the end of the folder; false after a
+  // read error, whose errno error() holds.
+  bool complete() const { return mAtEnd && mError == 0; }
+  int error() const { return mError; }
+
+ private:
+  const int mFolder;
+  char* const mBuffer;
+  const size_t mSize;
+  size_t mFilled = 0;
+  size_t mNext = 0;
+  bool mAtEnd = false;
+  int mError = 0;
+};
 
 // The entry names of the open `folder`, "." and ".." left out, in the
 // order the file system lists them. The descriptor stays open and usable.

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/home_directory.h"
 #include "platform/link_safety.h"
@@ -18,8 +19,6 @@
 namespace SASM {
 
 namespace {
-
-bool IsDotOrDotDot(const char* name) { return strcmp(name, ".") == 0 || strcmp(name, "..") == 0; }
 
 // Visits `path` and everything below it, depth first, holding no
 // descriptor per level: links are never followed, other file systems never
@@ -60,38 +59,36 @@ uint64_t SizeBelowByPath(const std::string& path) {
 // sizing never holds more than this many folders open.
 constexpr int kMostFoldersHeld = 32;
 
-// The sizes of the entries of the open folder `directory` (which this
-// takes over) and of everything below them. It counts what the path walk
-// counts, entry for entry: links are not followed, folders on another file
-// system than `device` count their own size only, and an entry whose
-// status cannot be read counts nothing. Each entry's status is read
-// relative to its folder, not through its whole path again. `path` is the
-// folder's path, extended and restored on the way down.
-uint64_t SizeOfEntries(int directory, dev_t device, std::string* path, int depth) {
-  DIR* listing = fdopendir(directory);
-  if (listing == nullptr) {
-    close(directory);
-    return 0;
-  }
+// The bytes each level of a sizing walk reads its folder's entries into,
+// on the stack: a small folder's whole listing in one read.
+constexpr size_t kWalkBuffer = 4096;
+
+// The sizes of the entries of the open folder `directory` and of
+// everything below them. It counts what the path walk counts, entry for
+// entry: links are not followed, folders on another file system than
+// `device` count their own size only, and an entry whose status cannot be
+// read counts nothing. Each entry's status is read relative to its folder,
+// not through its whole path again. `path` is the folder's path, extended
+// and restored on the way down.
+uint64_t SizeOfEntries(const Descriptor& directory, dev_t device, std::string* path, int depth) {
+  alignas(struct dirent64) char buffer[kWalkBuffer];
+  FolderEntries entries(directory.get(), buffer, sizeof buffer);
   uint64_t size = 0;
-  while (const struct dirent* entry = readdir(listing)) {
-    if (IsDotOrDotDot(entry->d_name)) continue;
+  while (const char* name = entries.Next()) {
     struct stat status;
-    if (fstatat(dirfd(listing), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!EntryStatus(directory.get(), name, &status)) continue;
     size += static_cast<uint64_t>(status.st_size);
     if (!S_ISDIR(status.st_mode) || status.st_dev != device) continue;
     const size_t length = path->size();
-    path->append("/").append(entry->d_name);
+    path->append("/").append(name);
     if (depth >= kMostFoldersHeld) {
       size += SizeBelowByPath(*path);
     } else {
-      const int child =
-          openat(dirfd(listing), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (child >= 0) size += SizeOfEntries(child, device, path, depth + 1);
+      const Descriptor child = OpenFolderAt(directory.get(), name, FolderUse::kList);
+      if (child.valid()) size += SizeOfEntries(child, device, path, depth + 1);
     }
     path->resize(length);
   }
-  closedir(listing);
   return size;
 }
 
@@ -107,16 +104,20 @@ bool LinuxFileManager::RemoveFileAtPath(const SimpleString& path) {
 }
 
 uint64_t LinuxFileManager::SizeOfFileAtPath(const SimpleString& path) const {
-  // lstat: a link counts its own size and is never descended.
+  // A folder is opened first and its status read through the descriptor:
+  // the path is resolved once. A link is never opened (it counts its own
+  // size and is never descended), nor is anything else that is no folder.
+  const Descriptor directory = OpenFolder(path.mString, LastLink::kRefuse);
   struct stat status;
-  if (lstat(path.mString, &status) != 0) return 0;
-  uint64_t size = static_cast<uint64_t>(status.st_size);
-  if (!S_ISDIR(status.st_mode)) return size;
-  const int directory = open(path.mString, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  // A folder that cannot be read counts its own size.
-  if (directory < 0) return size;
+  if (!directory.valid() || fstat(directory.get(), &status) != 0) {
+    // Nothing there. Or no folder, or a folder that cannot be read: its
+    // own size.
+    if (errno == ENOENT) return 0;
+    return lstat(path.mString, &status) == 0 ? static_cast<uint64_t>(status.st_size) : 0;
+  }
   std::string walked(path.mString);
-  return size + SizeOfEntries(directory, status.st_dev, &walked, 1);
+  return static_cast<uint64_t>(status.st_size) +
+         SizeOfEntries(directory, status.st_dev, &walked, 1);
 }
 
 bool LinuxFileManager::CreateDirectoryAtPath(const SimpleString& base_path,
@@ -156,14 +157,13 @@ const SimpleString& LinuxFileManager::GetUserSettingsBaseDirectory() const {
 SortableStringVector* LinuxFileManager::CreateNewListOfDirectoryContents(
     const SimpleString& directory_path) const {
   SortableStringVector* list = new SortableStringVector();
-  DIR* directory = opendir(directory_path.mString);
-  if (directory == nullptr) return list;
-  while (const struct dirent* entry = readdir(directory)) {
-    if (IsDotOrDotDot(entry->d_name)) continue;
-    const SimpleString name(entry->d_name);
+  std::vector<std::string> names;
+  // Whatever could be listed is kept, as a listing broken off keeps it.
+  ListFolder(directory_path.mString, &names);
+  for (const std::string& entry : names) {
+    const SimpleString name(entry.c_str());
     list->addElement(&name);
   }
-  closedir(directory);
   qsort(list->mElements, list->mCount, sizeof(list->mElements[0]), CompareListEntries);
   return list;
 }

@@ -58,6 +58,72 @@ TEST_F(LinkSafetyTest, ListsThroughADescriptorThatStaysUsable) {
   EXPECT_FALSE(SASM::ListFolder(Path("missing").c_str(), &names));
 }
 
+// Names of the longest length a file system takes, each telling its
+// number: the smallest buffer holds one at a time, the listing's a few
+// dozen.
+std::vector<std::string> MakeLongNames(const std::string& folder, int count) {
+  std::vector<std::string> names;
+  for (int i = 0; i < count; ++i) {
+    std::string name = std::to_string(i) + "-";
+    name.resize(255, 'x');
+    std::ofstream(folder + "/" + name) << i;
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(LinkSafetyTest, ReadsAFolderLargerThanItsBufferWhole) {
+  ASSERT_EQ(mkdir(Path("many").c_str(), 0700), 0);
+  const std::vector<std::string> made = MakeLongNames(Path("many"), 100);
+
+  const SASM::Descriptor folder = SASM::OpenFolder(Path("many").c_str(), SASM::LastLink::kRefuse);
+  ASSERT_TRUE(folder.valid());
+  alignas(8) char buffer[SASM::FolderEntries::kSmallestBuffer];
+  SASM::FolderEntries entries(folder.get(), buffer, sizeof buffer);
+  std::vector<std::string> read;
+  while (const char* name = entries.Next()) read.push_back(name);
+  EXPECT_TRUE(entries.complete());
+  std::sort(read.begin(), read.end());
+  EXPECT_EQ(read, made);
+
+  // The listing reads in batches of its own, from the start again.
+  std::vector<std::string> listed;
+  ASSERT_TRUE(SASM::ListFolder(folder.get(), &listed));
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, made);
+}
+
+TEST_F(LinkSafetyTest, EntriesRemovedWhileReadingComeOutAtMostOnce) {
+  ASSERT_EQ(mkdir(Path("many").c_str(), 0700), 0);
+  const std::vector<std::string> made = MakeLongNames(Path("many"), 60);
+
+  const SASM::Descriptor folder = SASM::OpenFolder(Path("many").c_str(), SASM::LastLink::kRefuse);
+  ASSERT_TRUE(folder.valid());
+  alignas(8) char buffer[SASM::FolderEntries::kSmallestBuffer];
+  SASM::FolderEntries entries(folder.get(), buffer, sizeof buffer);
+  std::vector<std::string> read;
+  while (const char* name = entries.Next()) {
+    read.push_back(name);
+    // After the first, every other entry goes, the one being read included.
+    if (read.size() == 1) {
+      for (const std::string& other : made) unlink((Path("many") + "/" + other).c_str());
+    }
+  }
+  EXPECT_TRUE(entries.complete());
+  std::sort(read.begin(), read.end());
+  EXPECT_EQ(std::adjacent_find(read.begin(), read.end()), read.end());
+  EXPECT_TRUE(std::includes(made.begin(), made.end(), read.begin(), read.end()));
+
+  // A folder that cannot be read is no complete listing.
+  const SASM::Descriptor path_only = SASM::OpenFolder(Path("many").c_str(), SASM::LastLink::kRefuse,
+                                                      SASM::FolderUse::kAtCallsOnly);
+  SASM::FolderEntries unreadable(path_only.get(), buffer, sizeof buffer);
+  EXPECT_EQ(unreadable.Next(), nullptr);
+  EXPECT_FALSE(unreadable.complete());
+  EXPECT_EQ(unreadable.error(), EBADF);
+}
+
 TEST_F(LinkSafetyTest, RenamesOnlyOntoAFreeName) {
   EXPECT_NE(SASM::RenameWithoutReplacing(Path("folder/a").c_str(), Path("folder/b").c_str()), 0);
   EXPECT_EQ(errno, EEXIST);
