@@ -7,6 +7,8 @@
 // iterates in an order that reaches a file or the screen. A domain's own
 // settings stay in HashMap, whose iteration order is the file's order.
 //
+// Keys are interned (see interned_names.h): the registry's entries, the
+// cache and the file identities then share one copy of each domain's name.
 // Values are copies owned by the map; a pointer value is only a pointer.
 #ifndef ZINTAR_STORE_CORE_GROWING_HASH_MAP_H_
 #define ZINTAR_STORE_CORE_GROWING_HASH_MAP_H_
@@ -76,7 +78,7 @@ class GrowingHashMap {
     }
     if (mCount >= mBucketCount) Grow();
     const uint32_t bucket = Hash(key.mString) & (mBucketCount - 1);
-    Node* node = new Node{key, value, mBuckets[bucket]};
+    Node* node = new Node{SimpleString::Interned(key.mString), value, mBuckets[bucket]};
     mBuckets[bucket] = node;
     ++mCount;
     return iterator{node, this, bucket};

@@ -112,8 +112,11 @@ SASM::SettingDataItem* SettingsReader::ReadScalar(const SASM::SimpleString& name
 SASM::SDIVector* SettingsReader::ReadArray() {
   std::unique_ptr<SASM::SDIVector> elements(new SASM::SDIVector);
   for (;;) {
-    std::unique_ptr<SASM::SimpleString> name(ReadAndCopyPStringAsSimpleString());
-    if (name->mString[0] == '\0') break;
+    std::unique_ptr<SASM::SimpleString> read(ReadAndCopyPStringAsSimpleString());
+    if (read->mString[0] == '\0') break;
+    // The names of the registry's entries are the domains' names, which the
+    // cache and the file identities are keyed by too: one shared copy.
+    const SASM::SimpleString name = SASM::SimpleString::Interned(read->mString);
     const uint8_t type = ReadU8();
     if (type == SASM::kSettingsDataTypeArray) {
       Report(
@@ -121,7 +124,7 @@ SASM::SDIVector* SettingsReader::ReadArray() {
           "IGNORING VALUE.\n");
       continue;
     }
-    std::unique_ptr<SASM::SettingDataItem> element(ReadScalar(*name, type));
+    std::unique_ptr<SASM::SettingDataItem> element(ReadScalar(name, type));
     if (element == nullptr) {
       Report(
           "SMSettingsReader: Unexpected data-type encountered when parsing array; IGNORING "

@@ -36,6 +36,11 @@ TEST(GrowingHashMapTest, FindsEveryEntryAcrossGrowthAndReplacesInPlace) {
   for (auto it = map.begin(); it != map.end(); ++it) seen.insert(it->mKey.mString);
   EXPECT_EQ(seen.size(), static_cast<size_t>(kCount + 1));
 
+  // Keys are the shared copies of the names, not the map's own.
+  const SASM::SimpleString name("site7.test");
+  EXPECT_FALSE(name.IsInterned());
+  EXPECT_EQ(map.find(name)->mKey.mString, SASM::SimpleString::Interned("site7.test").mString);
+
   map.clear();
   EXPECT_EQ(map.begin(), map.end());
   EXPECT_EQ(map.find("site1.test"), map.end());

@@ -84,7 +84,8 @@ TEST(InternedNamesTest, LookupsNeverAddAndLongNamesAreCopied) {
 
 TEST(InternedNamesTest, ThreadsInterningTheSameNamesGetTheSameCopies) {
   std::vector<std::string> names;
-  for (int i = 0; i < 64; ++i) names.push_back("threaded-key-" + std::to_string(i));
+  // Enough names that the table grows while the others look them up.
+  for (int i = 0; i < 3000; ++i) names.push_back("threaded-key-" + std::to_string(i));
   std::vector<std::vector<const char*>> found(4);
   std::vector<std::thread> threads;
   for (auto& results : found) {
@@ -121,15 +122,21 @@ TEST(InternedNamesTest, SettingsMapsShareTheirKeysAndTheItemsStoredUnderThem) {
 TEST(InternedNamesTest, AFullPoolCopiesNewNamesAndKeepsTheOldOnes) {
   const char* kept = SASM::InternName("defaultklimit");
   ASSERT_NE(kept, nullptr);
+  // The longest names fill the pool in the fewest steps.
+  const std::string filler(SASM::kLongestInternedName - 8, 'f');
   int added = 0;
-  for (; added < 100000; ++added) {
-    const std::string name = "filler-" + std::to_string(added);
+  for (; added < 1000000; ++added) {
+    const std::string name = filler + std::to_string(10000000 + added);
     if (SASM::InternName(name.c_str()) == nullptr) break;
   }
-  ASSERT_LT(added, 100000) << "the pool never filled";
-  const SimpleString fresh = SimpleString::Interned("a name after the pool filled");
+  ASSERT_LT(added, 1000000) << "the pool never filled";
+  // A name as long as the one refused finds no room either: a copy.
+  const std::string after = filler + "after the pool filled";
+  const SimpleString fresh = SimpleString::Interned(after.substr(0, filler.size() + 8).c_str());
   EXPECT_FALSE(fresh.IsInterned());
-  EXPECT_STREQ(fresh.mString, "a name after the pool filled");
+  EXPECT_EQ(fresh.mString, after.substr(0, filler.size() + 8));
   EXPECT_EQ(SimpleString::Interned("defaultklimit").mString, kept);
-  EXPECT_EQ(SASM::FindInternedName("filler-0"), SASM::InternName("filler-0"));
+  const std::string first_filler = filler + "10000000";
+  ASSERT_NE(SASM::FindInternedName(first_filler.c_str()), nullptr);
+  EXPECT_EQ(SASM::FindInternedName(first_filler.c_str()), SASM::InternName(first_filler.c_str()));
 }

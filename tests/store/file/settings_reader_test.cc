@@ -101,6 +101,11 @@ TEST(SettingsReaderTest, ReadsEveryValueKind) {
   EXPECT_STREQ(first->mName.mString, "a.com");
   EXPECT_STREQ(first->mData.string->mString, "x");
   EXPECT_EQ(second->mData.number, 2.5);
+  // Keys and the registry's names are the shared copies the cache's keys
+  // point at too; a string value is the item's own.
+  EXPECT_TRUE(parse.Find("text")->mName.IsInterned());
+  EXPECT_EQ(first->mName.mString, SASM::SimpleString::Interned("a.com").mString);
+  EXPECT_FALSE(first->mData.string->IsInterned());
   EXPECT_EQ(parse.Find("empty")->mData.array->mCount, 0u);
   EXPECT_EQ(parse.diagnostics, "");
 }
