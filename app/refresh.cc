@@ -1,9 +1,12 @@
 #include "app/refresh.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "app/localize.h"
 #include "app/site_filter.h"
+#include "app/site_order.h"
+#include "app/site_sort_state.h"
 #include "settings/permission_setting.h"
 #include "settings/storage_setting.h"
 #include "store/core/pointer_vector.h"
@@ -36,32 +39,51 @@ const SASM::SimpleString& DomainAt(const SASM::SDIVector* domains, uint32_t inde
   return domains->itemAt(index)->mName;
 }
 
-// Filling a sorted list row by row moves each new row into place and
-// announces a whole new order of the list every time, which makes the fill
-// quadratic. While this object lives the list is unsorted; at its end the
-// list is sorted once. The order comes out the same: the sort keeps rows
-// that compare equal in the order they were appended, as moving each new
-// row into place does.
-class SortingSuspended {
+// The order a list's rows are filled in: the sort last asked of the store,
+// worked out from keys read once per row (see app/site_order.h), or the
+// registry's order. Element i is the registry position of row i.
+std::vector<int> RowOrder(GtkListStore* store, int domain_column, int state_column,
+                          const std::vector<const char*>& domains, const std::vector<int>& states,
+                          const std::vector<guint64>* used_bytes, int used_column) {
+  const SiteListSort sort = site_list_sort(store);
+  const bool descending = sort.order == GTK_SORT_DESCENDING;
+  if (sort.column == domain_column) {
+    DomainKeys keys;
+    keys.Reserve(domains.size(), domains.size() * 32);
+    for (const char* domain : domains) keys.Add(domain);
+    return sorted_rows(keys, descending);
+  }
+  if (sort.column == state_column) {
+    // The state's 32 bits as an unsigned number.
+    std::vector<uint64_t> keys(states.size());
+    for (size_t i = 0; i < states.size(); ++i) keys[i] = static_cast<uint32_t>(states[i]);
+    return sorted_rows(keys, descending);
+  }
+  if (used_bytes != nullptr && sort.column == used_column) {
+    return sorted_rows(std::vector<uint64_t>(used_bytes->begin(), used_bytes->end()), descending);
+  }
+  std::vector<int> order(domains.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+  return order;
+}
+
+// The permission's label and icon, looked up once per state rather than
+// once per row.
+class StateTexts {
  public:
-  explicit SortingSuspended(GtkListStore* store) : mSortable(GTK_TREE_SORTABLE(store)) {
-    mSorted = gtk_tree_sortable_get_sort_column_id(mSortable, &mColumn, &mOrder);
-    if (mSorted) {
-      gtk_tree_sortable_set_sort_column_id(mSortable, GTK_TREE_SORTABLE_UNSORTED_SORT_COLUMN_ID,
-                                           mOrder);
-    }
+  explicit StateTexts(_GnomeVZCapplet* context) : mContext(context) {}
+  const char* Label(int state) {
+    const int slot = Slot(state);
+    if (mLabels[slot] == nullptr) mLabels[slot] = permission_state_label(mContext, state);
+    return mLabels[slot];
   }
-  ~SortingSuspended() {
-    if (mSorted) gtk_tree_sortable_set_sort_column_id(mSortable, mColumn, mOrder);
-  }
-  SortingSuspended(const SortingSuspended&) = delete;
-  SortingSuspended& operator=(const SortingSuspended&) = delete;
+  static const char* Icon(int state) { return PermissionIcon(state); }
 
  private:
-  GtkTreeSortable* mSortable;
-  gint mColumn = 0;
-  GtkSortType mOrder = GTK_SORT_ASCENDING;
-  gboolean mSorted;
+  // Block, Ask and Allow have a slot each; every other state shows alike.
+  static int Slot(int state) { return state >= 1 && state <= 3 ? state : 0; }
+  _GnomeVZCapplet* mContext;
+  const char* mLabels[4] = {nullptr, nullptr, nullptr, nullptr};
 };
 
 // Rewrites a camera and microphone or peer-assisted networking list. With
@@ -69,20 +91,24 @@ class SortingSuspended {
 void RefreshPermissionList(_GnomeVZCapplet* context, const char* list_id, const char* always_key,
                            const char* allow_key, int forced_state) {
   GtkListStore* store = ListStore(context, list_id);
-  const SortingSuspended unsorted(store);
   gtk_list_store_clear(store);
   const SASM::SDIVector* domains = context->settings_manager->GetDomains();
-  const char* forced_label =
-      forced_state != 0 ? permission_state_label(context, forced_state) : nullptr;
-  for (uint32_t i = 0; domains != nullptr && i < domains->mCount; ++i) {
+  const uint32_t count = domains != nullptr ? domains->mCount : 0;
+  std::vector<const char*> names(count);
+  std::vector<int> states(count);
+  for (uint32_t i = 0; i < count; ++i) {
     const SASM::SimpleString& domain = DomainAt(domains, i);
-    PermissionSetting permission(always_key, allow_key, domain);
-    const int state = forced_state != 0 ? forced_state : permission.getState();
+    names[i] = domain.mString;
+    states[i] = forced_state != 0 ? forced_state
+                                  : PermissionSetting(always_key, allow_key, domain).getState();
+  }
+  StateTexts texts(context);
+  for (int i : RowOrder(store, kPermissionDomain, kPermissionState, names, states, nullptr, -1)) {
+    const int state = states[i];
     // Appended with its values at once: one notification per row.
-    gtk_list_store_insert_with_values(
-        store, nullptr, -1, kPermissionDomain, domain.mString, kPermissionLabel,
-        forced_label != nullptr ? forced_label : permission_state_label(context, state),
-        kPermissionState, state, kPermissionIcon, PermissionIcon(state), -1);
+    gtk_list_store_insert_with_values(store, nullptr, -1, kPermissionDomain, names[i],
+                                      kPermissionLabel, texts.Label(state), kPermissionState, state,
+                                      kPermissionIcon, StateTexts::Icon(state), -1);
   }
 }
 
@@ -132,23 +158,32 @@ void RefreshStoragePage(_GnomeVZCapplet* context) {
 
   GtkListStore* store = ListStore(context, "site_storage_list");
   const SiteListRefill refill(context, kStorageList);
-  const SortingSuspended unsorted(store);
   gtk_list_store_clear(store);
   const SASM::SDIVector* domains = context->settings_manager->GetDomains();
-  for (uint32_t i = 0; domains != nullptr && i < domains->mCount; ++i) {
+  const uint32_t count = domains != nullptr ? domains->mCount : 0;
+  std::vector<const char*> names(count);
+  std::vector<int> states(count);
+  std::vector<double> used(count);
+  std::vector<guint64> used_bytes(count);
+  for (uint32_t i = 0; i < count; ++i) {
     const SASM::SimpleString& domain = DomainAt(domains, i);
     StorageSetting storage(SASM::keys::kLimit, domain);
+    names[i] = domain.mString;
     // One walk of the site's storage gives both the text and the number.
-    const double used = storage.spaceUsed();
-    char used_text[80];
-    StorageSetting::formatSpaceUsed(used, used_text, sizeof used_text);
+    used[i] = storage.spaceUsed();
     // The whole count, so that a site past 4 GB sorts by its real size.
-    const guint64 used_bytes = used > 0 ? static_cast<guint64>(used) : 0;
-    const int state = storage.getPermissionState();
-    gtk_list_store_insert_with_values(
-        store, nullptr, -1, kStorageDomain, domain.mString, kStorageUsedText, used_text,
-        kStorageUsedBytes, used_bytes, kStorageLabel, permission_state_label(context, state),
-        kStorageState, state, kStorageIcon, PermissionIcon(state), -1);
+    used_bytes[i] = used[i] > 0 ? static_cast<guint64>(used[i]) : 0;
+    states[i] = storage.getPermissionState();
+  }
+  StateTexts texts(context);
+  for (int i : RowOrder(store, kStorageDomain, kStorageState, names, states, &used_bytes,
+                        kStorageUsedBytes)) {
+    char used_text[80];
+    StorageSetting::formatSpaceUsed(used[i], used_text, sizeof used_text);
+    gtk_list_store_insert_with_values(store, nullptr, -1, kStorageDomain, names[i],
+                                      kStorageUsedText, used_text, kStorageUsedBytes, used_bytes[i],
+                                      kStorageLabel, texts.Label(states[i]), kStorageState,
+                                      states[i], -1);
   }
 }
 
@@ -166,6 +201,35 @@ void RefreshTrustedLocations(_GnomeVZCapplet* context) {
 }
 
 }  // namespace
+
+void sort_site_list_store(GtkListStore* store, SiteListKind kind) {
+  if (site_list_sort(store).column < 0) return;
+  const bool storage = kind == kStorageList;
+  const int state_column = storage ? static_cast<int>(kStorageState) : kPermissionState;
+  GtkTreeModel* model = GTK_TREE_MODEL(store);
+  std::vector<gchar*> names;
+  std::vector<int> states;
+  std::vector<guint64> used_bytes;
+  GtkTreeIter row;
+  for (gboolean more = gtk_tree_model_get_iter_first(model, &row); more;
+       more = gtk_tree_model_iter_next(model, &row)) {
+    gchar* name = nullptr;
+    gint state = 0;
+    gtk_tree_model_get(model, &row, kSiteDomain, &name, state_column, &state, -1);
+    names.push_back(name);
+    states.push_back(state);
+    if (storage) {
+      guint64 used = 0;
+      gtk_tree_model_get(model, &row, kStorageUsedBytes, &used, -1);
+      used_bytes.push_back(used);
+    }
+  }
+  std::vector<int> order = RowOrder(
+      store, kSiteDomain, state_column, std::vector<const char*>(names.begin(), names.end()),
+      states, storage ? &used_bytes : nullptr, storage ? kStorageUsedBytes : -1);
+  for (gchar* name : names) g_free(name);
+  if (order.size() > 1) gtk_list_store_reorder(store, order.data());
+}
 
 void refresh_page(_GnomeVZCapplet* context, int page) {
   context->refreshing = true;

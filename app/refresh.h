@@ -21,14 +21,13 @@ enum PermissionListColumn {
 };
 
 // "site_storage_list": the domain, the space used as text and as a byte
-// count (what the column sorts by), then the permission as above.
+// count (what the column sorts by), then the permission's label and state.
 enum StorageListColumn {
   kStorageDomain = kSiteDomain,
   kStorageUsedText = 1,
   kStorageUsedBytes = 2,
   kStorageLabel = 3,
   kStorageState = 4,
-  kStorageIcon = 5,
 };
 
 // "trusted_locations": the path as shown, and the entry's position in the
@@ -45,6 +44,11 @@ enum PermissionChoiceColumn { kChoiceLabel = 0, kChoiceIcon = 1, kChoiceState = 
 // microphone, 2 peer-assisted networking; a negative page is the page in
 // view) and, for every page, the trusted locations list.
 void refresh_page(_GnomeVZCapplet* context, int page);
+
+// Puts the rows of list `kind`'s store (a site list) in the order of the
+// sort last asked of it, from the order they are in now; unsorted, they
+// stay as they are.
+void sort_site_list_store(GtkListStore* store, SiteListKind kind);
 
 extern "C" {
 G_MODULE_EXPORT void on_velmora_zintar_notebook_switch_page(GtkNotebook* notebook,

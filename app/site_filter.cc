@@ -6,6 +6,7 @@
 #include "app/localize.h"
 #include "app/refresh.h"
 #include "app/site_filter_model.h"
+#include "app/site_list_columns.h"
 #include "app/site_search.h"
 #include "app/used_bar_renderer.h"
 #include "settings/storage_setting.h"
@@ -48,30 +49,6 @@ const ListWidgets& Widgets(SiteListKind kind) {
     if (list.kind == kind) return list;
   }
   return kLists[0];
-}
-
-// What a re-sort under the filter hands back: which list to show anew.
-struct Resort {
-  _GnomeVZCapplet* context;
-  SiteListKind kind;
-};
-
-void FreeResort(gpointer resort) { delete static_cast<Resort*>(resort); }
-
-// One per list store, living as long as the store.
-Resort* ResortOf(_GnomeVZCapplet* context, SiteListKind kind, GObject* store) {
-  static const char kResortKey[] = "zintar-resort";
-  auto* resort = static_cast<Resort*>(g_object_get_data(store, kResortKey));
-  if (resort == nullptr) {
-    resort = new Resort{context, kind};
-    g_object_set_data_full(store, kResortKey, resort, FreeResort);
-  }
-  return resort;
-}
-
-void ShowAgain(gpointer data) {
-  const auto* resort = static_cast<const Resort*>(data);
-  apply_site_filter(resort->context, resort->kind);
 }
 
 const char* SearchText(_GnomeVZCapplet* context, const ListWidgets& list) {
@@ -197,7 +174,11 @@ void AddSelected(GtkTreeModel* model, GtkTreePath* /*path*/, GtkTreeIter* iter, 
   static_cast<std::vector<GtkTreeIter>*>(rows)->push_back(store_row);
 }
 
-void ShowStore(_GnomeVZCapplet* context, SiteListKind kind, bool keep_selection) {
+// Puts a new filter over list `kind`'s store in its view. With
+// `keep_selection` the rows selected now stay selected; `sort` re-sorts
+// the store first, while the view shows no model, so that neither it nor a
+// filter follows the rows' moves one by one.
+void ShowStore(_GnomeVZCapplet* context, SiteListKind kind, bool keep_selection, bool sort) {
   const ListWidgets& list = Widgets(kind);
   GtkWidget* view = get_widget(context->builder, list.tree_view);
   GObject* store = gtk_builder_get_object(context->builder, list.store);
@@ -207,9 +188,12 @@ void ShowStore(_GnomeVZCapplet* context, SiteListKind kind, bool keep_selection)
     gtk_tree_selection_selected_foreach(gtk_tree_view_get_selection(GTK_TREE_VIEW(view)),
                                         AddSelected, &selected);
   }
+  if (sort) {
+    gtk_tree_view_set_model(GTK_TREE_VIEW(view), nullptr);
+    sort_site_list_store(GTK_LIST_STORE(store), kind);
+  }
   const char* search = SearchText(context, list);
-  GtkTreeModel* model = site_filter_model_new(GTK_LIST_STORE(store), search, ShowAgain,
-                                              ResortOf(context, kind, store));
+  GtkTreeModel* model = site_filter_model_new(GTK_LIST_STORE(store), search);
   ShowModel(GTK_TREE_VIEW(view), model, selected);
   g_object_unref(model);
   ShowCount(context, list, model, GTK_TREE_MODEL(store), search[0] != '\0');
@@ -233,11 +217,17 @@ SiteListRefill::~SiteListRefill() {
     GObject* store = gtk_builder_get_object(mContext->builder, list.store);
     if (store != nullptr) NoteLargest(GTK_TREE_MODEL(store));
   }
-  ShowStore(mContext, mKind, false);
+  GtkWidget* view = get_widget(mContext->builder, list.tree_view);
+  if (view != nullptr) use_fixed_height_rows(mContext, GTK_TREE_VIEW(view));
+  ShowStore(mContext, mKind, false, false);
 }
 
 void apply_site_filter(_GnomeVZCapplet* context, SiteListKind kind) {
-  ShowStore(context, kind, true);
+  ShowStore(context, kind, true, false);
+}
+
+void show_site_list_sorted(_GnomeVZCapplet* context, SiteListKind kind) {
+  ShowStore(context, kind, true, true);
 }
 
 const char* site_filter_entry_id(SiteListKind kind) { return Widgets(kind).search_entry; }

@@ -35,6 +35,10 @@ class SiteListRefill {
 // selected rows that still show stay selected.
 void apply_site_filter(_GnomeVZCapplet* context, SiteListKind kind);
 
+// Shows the rows of list `kind` in the sort last asked of its store (see
+// app/site_sort_state.h); the selected rows stay selected.
+void show_site_list_sorted(_GnomeVZCapplet* context, SiteListKind kind);
+
 // The builder ids of list `kind`'s search field, tree view and dialog.
 const char* site_filter_entry_id(SiteListKind kind);
 const char* site_filter_tree_view_id(SiteListKind kind);

@@ -7,10 +7,8 @@
 // refilter or a re-sort under a filter costs time quadratic in the rows
 // (seconds at 50,000 sites), while a new filter over the store is one pass.
 //
-// The filter sorts as its store does: the column headers sort the store
-// under it, with the store's own sort functions, and then `resort` is
-// called, which is expected to put a new filter in the view (the re-sorted
-// store's rows in their new order).
+// The filter does not sort: the store's rows are in the order the list
+// shows them (see app/site_sort_state.h).
 #ifndef ZINTAR_APP_SITE_FILTER_MODEL_H_
 #define ZINTAR_APP_SITE_FILTER_MODEL_H_
 
@@ -18,8 +16,7 @@
 
 // A new filter over `store` (one reference, the caller's) that shows the
 // rows matching `search` (the text as typed; empty shows every row).
-GtkTreeModel* site_filter_model_new(GtkListStore* store, const char* search,
-                                    void (*resort)(gpointer data), gpointer data);
+GtkTreeModel* site_filter_model_new(GtkListStore* store, const char* search);
 
 // The search text folded for comparison; g_free it.
 gchar* fold_search_text(const char* search);

@@ -1,29 +1,21 @@
 // Sorting of the site lists by their column headers: domains read from the
 // right (shop.example.org stands with example.org, not among the names
-// beginning with s), permission states by number.
+// beginning with s), the space used by its byte count, permission states
+// by number.
+//
+// A click on a header, or its activation from the keyboard or through the
+// accessibility interface (all of which click the header's button), sorts
+// the list by that column in ascending order; a click on the header of the
+// column the list is sorted by turns the order round. The sorted column's
+// header shows the sort arrow in the list's order. The rows are put in
+// their new order by the list itself (app/site_sort_state.h,
+// app/site_order.h), never by the toolkit.
 #ifndef ZINTAR_EDITORS_SITE_SORTING_H_
 #define ZINTAR_EDITORS_SITE_SORTING_H_
 
-#include <gtk/gtk.h>
-
 #include "app/context.h"
 
-// Installs `comparator` as the sort function of `column` and of each
-// further column number, up to the first negative one, of the list store
-// `list_id`. Each column's number is its function's user data.
-void tree_model_set_column_comparator(_GnomeVZCapplet* context, const char* list_id,
-                                      GtkTreeIterCompareFunc comparator, int column, ...);
-
-// Compares one integer column of two rows as unsigned 32-bit numbers.
-gint numeric_column_comparator(GtkTreeModel* model, GtkTreeIter* a, GtkTreeIter* b,
-                               gpointer column);
-// Compares the domain text of one column of two rows by its labels read
-// from the right.
-gint domain_column_comparator(GtkTreeModel* model, GtkTreeIter* a, GtkTreeIter* b, gpointer column);
-
-// Writes the labels of `text` in reverse order, joined by single dots, into
-// `key` ("shop.example.org" gives "org.example.shop"); empty labels are
-// dropped. `key` needs room for strlen(text) + 1 bytes.
-void reverse_domain_labels(const char* text, char* key);
+// Connects the site lists' headers and their stores' sort requests, once.
+void install_site_sorting(_GnomeVZCapplet* context);
 
 #endif  // ZINTAR_EDITORS_SITE_SORTING_H_

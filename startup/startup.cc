@@ -12,6 +12,7 @@
 #include "app/live_view.h"
 #include "app/localize.h"
 #include "app/refresh.h"
+#include "app/site_list_columns.h"
 #include "app/ui_definition.h"
 #include "app/web_page.h"
 #include "editors/site_sorting.h"
@@ -133,44 +134,13 @@ void SelectStartPage(_GnomeVZCapplet* context, const gchar* page_name) {
   if (number == 0) refresh_page(context, 0);
 }
 
-// The site lists sort their site column by domain, labels read from the
-// right, and their permission column by the state's number; the space used
-// sorts by its byte count as the toolkit sorts numbers.
+// The site lists sort by their headers through the lists' own sort (see
+// editors/site_sorting.h); the trusted locations by the toolkit's.
 void InstallSorting(_GnomeVZCapplet* context) {
-  const struct {
-    const char* list_id;
-    GtkTreeIterCompareFunc comparator;
-    int column;
-  } comparators[] = {
-      {"site_storage_list", domain_column_comparator, kStorageDomain},
-      {"site_storage_list", numeric_column_comparator, kStorageState},
-      {"site_privacy_list", domain_column_comparator, kPermissionDomain},
-      {"site_privacy_list", numeric_column_comparator, kPermissionState},
-      {"site_p2p_list", domain_column_comparator, kPermissionDomain},
-      {"site_p2p_list", numeric_column_comparator, kPermissionState},
-  };
-  for (const auto& entry : comparators) {
-    tree_model_set_column_comparator(context, entry.list_id, entry.comparator, entry.column, -1);
-  }
-
-  const struct {
-    const char* column_id;
-    int sort_column;
-  } columns[] = {
-      {"site_privacy_site_column", kPermissionDomain},
-      {"site_privacy_cam_and_mic_column", kPermissionState},
-      {"site_storage_site_column", kStorageDomain},
-      {"site_storage_used_column", kStorageUsedBytes},
-      {"site_storage_permission_column", kStorageState},
-      {"site_p2p_site_column", kPermissionDomain},
-      {"site_p2p_permission_column", kPermissionState},
-      {"trusted_location_column", kTrustedPath},
-  };
-  for (const auto& column : columns) {
-    GObject* object = gtk_builder_get_object(context->builder, column.column_id);
-    if (object != nullptr) {
-      gtk_tree_view_column_set_sort_column_id(GTK_TREE_VIEW_COLUMN(object), column.sort_column);
-    }
+  install_site_sorting(context);
+  GObject* trusted = gtk_builder_get_object(context->builder, "trusted_location_column");
+  if (trusted != nullptr) {
+    gtk_tree_view_column_set_sort_column_id(GTK_TREE_VIEW_COLUMN(trusted), kTrustedPath);
   }
 }
 
@@ -262,6 +232,7 @@ _GnomeVZCapplet* start_panel(int* argc, char*** argv, int* exit_status, PanelIns
     set_link_URL(context, "p2p_linkbutton", 13002);
     set_link_URL(context, "compat_linkbutton", 13001);
     localize_ui(context);
+    size_site_list_columns(context);
     gtk_widget_show(context->main_dialog);
     present_on_later_starts(context->main_dialog);
   }

@@ -188,7 +188,7 @@ struct StoreColumns {
 TEST_F(EmbeddedDefinition, ListStoresHaveTheirColumns) {
   const StoreColumns kStores[] = {
       {"site_storage_list",
-       {G_TYPE_STRING, G_TYPE_STRING, G_TYPE_UINT64, G_TYPE_STRING, G_TYPE_INT, G_TYPE_STRING}},
+       {G_TYPE_STRING, G_TYPE_STRING, G_TYPE_UINT64, G_TYPE_STRING, G_TYPE_INT}},
       {"site_privacy_list", {G_TYPE_STRING, G_TYPE_STRING, G_TYPE_INT, G_TYPE_STRING}},
       {"site_p2p_list", {G_TYPE_STRING, G_TYPE_STRING, G_TYPE_INT, G_TYPE_STRING}},
       {"trusted_locations", {G_TYPE_STRING, G_TYPE_UINT}},

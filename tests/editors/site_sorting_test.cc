@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "app/site_order.h"
+#include "app/site_sort_state.h"
+
 namespace {
 
 std::string Key(const char* domain) {
@@ -15,46 +18,16 @@ std::string Key(const char* domain) {
   return key.data();
 }
 
-// A builder holding one list store like the permission lists, so that the
-// comparators are installed the way start-up installs them.
-class SortingTest : public testing::Test {
- protected:
-  void SetUp() override {
-    context_.builder = gtk_builder_new();
-    const char* definition =
-        "<interface><object class='GtkListStore' id='sites'><columns>"
-        "<column type='gchararray'/><column type='gchararray'/><column type='gint'/>"
-        "</columns></object></interface>";
-    ASSERT_NE(gtk_builder_add_from_string(context_.builder, definition, -1, nullptr), 0u);
-    store_ = GTK_LIST_STORE(gtk_builder_get_object(context_.builder, "sites"));
-    tree_model_set_column_comparator(&context_, "sites", domain_column_comparator, 0, -1);
-    tree_model_set_column_comparator(&context_, "sites", numeric_column_comparator, 2, -1);
+// `domains` in the order sorted_rows gives them.
+std::vector<std::string> SortedDomains(const std::vector<const char*>& domains, bool descending) {
+  DomainKeys keys;
+  for (const char* domain : domains) keys.Add(domain);
+  std::vector<std::string> sorted;
+  for (int row : sorted_rows(keys, descending)) {
+    sorted.push_back(domains[row] != nullptr ? domains[row] : "(none)");
   }
-  void TearDown() override { g_object_unref(context_.builder); }
-
-  void Add(const char* domain, int state) {
-    GtkTreeIter row;
-    gtk_list_store_append(store_, &row);
-    gtk_list_store_set(store_, &row, 0, domain, 2, state, -1);
-  }
-
-  std::vector<std::string> SortedBy(int column) {
-    gtk_tree_sortable_set_sort_column_id(GTK_TREE_SORTABLE(store_), column, GTK_SORT_ASCENDING);
-    std::vector<std::string> domains;
-    GtkTreeIter row;
-    for (gboolean valid = gtk_tree_model_get_iter_first(GTK_TREE_MODEL(store_), &row); valid;
-         valid = gtk_tree_model_iter_next(GTK_TREE_MODEL(store_), &row)) {
-      gchar* text = nullptr;
-      gtk_tree_model_get(GTK_TREE_MODEL(store_), &row, 0, &text, -1);
-      domains.push_back(text != nullptr ? text : "(none)");
-      g_free(text);
-    }
-    return domains;
-  }
-
-  _GnomeVZCapplet context_{};
-  GtkListStore* store_ = nullptr;
-};
+  return sorted;
+}
 
 }  // namespace
 
@@ -75,81 +48,118 @@ TEST(ReverseDomainLabelsTest, Keys) {
   for (const auto& c : cases) EXPECT_EQ(Key(c.domain), c.key) << c.domain;
 }
 
-TEST_F(SortingTest, DomainsSortByLabelsFromTheRight) {
-  for (const char* domain : {"localhost", "shop.example.org", "a.example.org", "example.org",
-                             "mail.example.org", "Example.org"}) {
-    Add(domain, 2);
-  }
-  Add(nullptr, 2);
-  Add("..", 2);
-  const std::vector<std::string> sorted = SortedBy(0);
-  // Empty keys first (an empty cell and the dots-only name, in either
-  // order), then upper case before lower case, a prefix before its
-  // extensions.
-  ASSERT_EQ(sorted.size(), 8u);
-  EXPECT_EQ(std::vector<std::string>(sorted.begin() + 2, sorted.end()),
-            (std::vector<std::string>{"localhost", "Example.org", "example.org", "a.example.org",
-                                      "mail.example.org", "shop.example.org"}));
+// Empty keys first (a missing name and a dots-only one, in the order they
+// came), then upper case before lower case, a prefix before its
+// extensions; descending turns the keys round but not the order of ties.
+TEST(SiteOrderTest, DomainsSortByLabelsFromTheRight) {
+  const std::vector<const char*> domains = {
+      "localhost",   "shop.example.org", "a.example.org", "example.org",
+      nullptr,       "mail.example.org", "Example.org",   "..",
+      "example.org."};
+  EXPECT_EQ(SortedDomains(domains, false),
+            (std::vector<std::string>{"(none)", "..", "localhost", "Example.org", "example.org",
+                                      "example.org.", "a.example.org", "mail.example.org",
+                                      "shop.example.org"}));
+  EXPECT_EQ(SortedDomains(domains, true),
+            (std::vector<std::string>{"shop.example.org", "mail.example.org", "a.example.org",
+                                      "example.org", "example.org.", "Example.org", "localhost",
+                                      "(none)", ".."}));
 }
 
-// The comparator walks the keys without building them; its sign must be
-// that of comparing the built keys, for every pair of a set of awkward
-// names (empty labels, prefixes, bytes above 0x7F, upper case).
-TEST_F(SortingTest, DomainComparisonAgreesWithTheBuiltKeys) {
-  const std::vector<const char*> domains = {"",
-                                            ".",
-                                            "..",
-                                            "a",
-                                            ".a",
-                                            "a.",
-                                            "a..b",
-                                            "b.a",
-                                            "ab",
-                                            "a.b",
-                                            "example.org",
-                                            "a.example.org",
-                                            "example.org.",
-                                            ".example..org.",
-                                            "Example.org",
-                                            "org",
-                                            "org.",
-                                            "xn--bcher-kva.test",
-                                            "\xc3\xa9t\xc3\xa9.test",
-                                            "www.news-example-17.test",
-                                            "cdn3.shop-sample.org"};
-  for (const char* domain : domains) Add(domain, 2);
-  GtkTreeModel* model = GTK_TREE_MODEL(store_);
-  for (size_t i = 0; i < domains.size(); ++i) {
-    for (size_t j = 0; j < domains.size(); ++j) {
-      GtkTreeIter a;
-      GtkTreeIter b;
-      ASSERT_TRUE(gtk_tree_model_iter_nth_child(model, &a, nullptr, static_cast<gint>(i)));
-      ASSERT_TRUE(gtk_tree_model_iter_nth_child(model, &b, nullptr, static_cast<gint>(j)));
-      const int expected = strcmp(Key(domains[i]).c_str(), Key(domains[j]).c_str());
-      const int got = domain_column_comparator(model, &a, &b, GINT_TO_POINTER(0));
-      EXPECT_EQ((got > 0) - (got < 0), (expected > 0) - (expected < 0))
-          << '"' << domains[i] << "\" against \"" << domains[j] << '"';
-    }
+// Bytes above 0x7F sort after every ASCII byte, as unsigned values.
+TEST(SiteOrderTest, DomainBytesCompareUnsigned) {
+  EXPECT_EQ(
+      SortedDomains({"\xc3\xa9t\xc3\xa9.test", "zeta.test", "xn--bcher-kva.test"}, false),
+      (std::vector<std::string>{"xn--bcher-kva.test", "zeta.test", "\xc3\xa9t\xc3\xa9.test"}));
+}
+
+TEST(SiteOrderTest, NumbersSortStablyBothWays) {
+  const struct {
+    std::vector<uint64_t> keys;
+    bool descending;
+    std::vector<int> rows;
+  } cases[] = {
+      {{3, 1, 2, 0}, false, {3, 1, 2, 0}},
+      {{2, 1, 2, 1, 3}, false, {1, 3, 0, 2, 4}},
+      {{2, 1, 2, 1, 3}, true, {4, 0, 2, 1, 3}},
+      // A state of -1 as its unsigned 32 bits, past every real state.
+      {{static_cast<uint32_t>(-1), 5}, false, {1, 0}},
+      // Past 4 GB.
+      {{5000000000ULL, 1048576, 1073741824}, false, {1, 2, 0}},
+      {{}, false, {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(sorted_rows(c.keys, c.descending), c.rows) << c.rows.size() << c.descending;
   }
 }
 
-TEST_F(SortingTest, PermissionsSortByNumber) {
-  Add("allow.example", 3);
-  Add("block.example", 1);
-  Add("ask.example", 2);
-  Add("unknown.example", 0);
-  EXPECT_EQ(SortedBy(2), (std::vector<std::string>{"unknown.example", "block.example",
-                                                   "ask.example", "allow.example"}));
-}
+namespace {
 
-TEST(NumericComparatorTest, ComparesThe32BitPatternsUnsigned) {
-  GtkListStore* store = gtk_list_store_new(1, G_TYPE_INT);
-  GtkTreeIter small, negative;
-  gtk_list_store_insert_with_values(store, &small, -1, 0, 5, -1);
-  gtk_list_store_insert_with_values(store, &negative, -1, 0, -1, -1);
+int changes = 0;
+void CountChange(gpointer /*data*/) { ++changes; }
+
+std::vector<std::string> Rows(GtkListStore* store) {
+  std::vector<std::string> rows;
+  GtkTreeIter row;
   GtkTreeModel* model = GTK_TREE_MODEL(store);
-  EXPECT_EQ(numeric_column_comparator(model, &small, &negative, GINT_TO_POINTER(0)), -1);
-  EXPECT_EQ(numeric_column_comparator(model, &negative, &small, GINT_TO_POINTER(0)), 1);
-  EXPECT_EQ(numeric_column_comparator(model, &small, &small, GINT_TO_POINTER(0)), 0);
+  for (gboolean more = gtk_tree_model_get_iter_first(model, &row); more;
+       more = gtk_tree_model_iter_next(model, &row)) {
+    gchar* text = nullptr;
+    gtk_tree_model_get(model, &row, 0, &text, -1);
+    rows.push_back(text != nullptr ? text : "");
+    g_free(text);
+  }
+  return rows;
+}
+
+}  // namespace
+
+// A sort asked of the store through the toolkit's interface is kept, and
+// the store stays unsorted: rows added afterwards stay where they are put.
+TEST(SiteSortStateTest, RequestsAreKeptAndTheStoreStaysUnsorted) {
+  GtkListStore* store = gtk_list_store_new(2, G_TYPE_STRING, G_TYPE_INT);
+  gtk_list_store_insert_with_values(store, nullptr, -1, 0, "b", 1, 2, -1);
+  gtk_list_store_insert_with_values(store, nullptr, -1, 0, "a", 1, 1, -1);
+  GtkTreeSortable* sortable = GTK_TREE_SORTABLE(store);
+  // Asked before the store keeps its requests.
+  gtk_tree_sortable_set_sort_column_id(sortable, 1, GTK_SORT_DESCENDING);
+  changes = 0;
+  keep_sort_requests(store, CountChange, nullptr);
+  EXPECT_EQ(site_list_sort(store).column, 1);
+  EXPECT_EQ(site_list_sort(store).order, GTK_SORT_DESCENDING);
+  EXPECT_FALSE(gtk_tree_sortable_get_sort_column_id(sortable, nullptr, nullptr));
+
+  const struct {
+    int column;
+    GtkSortType order;
+    int kept_column;
+    int changes;
+  } requests[] = {
+      {0, GTK_SORT_ASCENDING, 0, 1},
+      {0, GTK_SORT_ASCENDING, 0, 0},
+      {0, GTK_SORT_DESCENDING, 0, 1},
+      {GTK_TREE_SORTABLE_UNSORTED_SORT_COLUMN_ID, GTK_SORT_ASCENDING, -1, 1},
+      {1, GTK_SORT_ASCENDING, 1, 1},
+  };
+  for (const auto& request : requests) {
+    changes = 0;
+    gtk_tree_sortable_set_sort_column_id(sortable, request.column, request.order);
+    EXPECT_EQ(site_list_sort(store).column, request.kept_column) << request.column;
+    if (request.kept_column >= 0) {
+      EXPECT_EQ(site_list_sort(store).order, request.order);
+    }
+    EXPECT_EQ(changes, request.changes) << request.column << " " << request.order;
+    EXPECT_FALSE(gtk_tree_sortable_get_sort_column_id(sortable, nullptr, nullptr));
+    EXPECT_EQ(Rows(store), (std::vector<std::string>{"b", "a"}));
+  }
+  gtk_list_store_insert_with_values(store, nullptr, 0, 0, "c", 1, 0, -1);
+  EXPECT_EQ(Rows(store), (std::vector<std::string>{"c", "b", "a"}));
+  g_object_unref(store);
+}
+
+TEST(SiteSortStateTest, AStoreThatKeepsNoneIsUnsorted) {
+  GtkListStore* store = gtk_list_store_new(1, G_TYPE_STRING);
+  EXPECT_LT(site_list_sort(store).column, 0);
+  EXPECT_LT(site_list_sort(nullptr).column, 0);
   g_object_unref(store);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/refresh.h"
+#include "app/site_sort_state.h"
 #include "tests/app/panel_test_support.h"
 
 using test_support::PanelTest;
@@ -55,9 +57,11 @@ TEST_F(StartupTest, SetsUpSortingSelectionLinksAndIcons) {
               GTK_SELECTION_MULTIPLE)
         << view;
   }
-  EXPECT_EQ(gtk_tree_view_column_get_sort_column_id(
-                GTK_TREE_VIEW_COLUMN(Object("site_storage_used_column"))),
-            2);
+  // The used space's header sorts the storage list by its byte count.
+  gtk_tree_view_column_clicked(GTK_TREE_VIEW_COLUMN(Object("site_storage_used_column")));
+  EXPECT_EQ(site_list_sort(GTK_LIST_STORE(Object("site_storage_list"))).column, kStorageUsedBytes);
+  EXPECT_TRUE(gtk_tree_view_column_get_sort_indicator(
+      GTK_TREE_VIEW_COLUMN(Object("site_storage_used_column"))));
   EXPECT_STREQ(gtk_link_button_get_uri(GTK_LINK_BUTTON(Widget("compat_linkbutton"))),
                "http://www.velmora.com/go/learn_zp_settings_trusted_locations_en");
   EXPECT_NE(gtk_icon_factory_lookup_default("icon_zintar_always_deny"), nullptr);
