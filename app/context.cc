@@ -1,5 +1,6 @@
 #include "app/context.h"
 
+#include "app/batch_run.h"
 #include "app/message_window.h"
 #include "strings/string_manager.h"
 
@@ -116,6 +117,8 @@ extern "C" {
 G_MODULE_EXPORT void dialog_button_cb(GtkDialog* dialog, gint /*response_id*/,
                                       _GnomeVZCapplet* context) {
   if (GTK_WIDGET(dialog) == context->main_dialog) {
+    // Never in the middle of a change of many sites: it closes after.
+    if (defer_close_while_batch_runs(context)) return;
     gtk_widget_destroy(GTK_WIDGET(dialog));
     context->main_dialog = nullptr;
     gtk_main_quit();

@@ -73,9 +73,11 @@ bool CatchUp(LiveView* view) {
 // While a modal window holds the input (a confirmation, a combo cell's
 // choices, which act on the selected rows) the lists under it are left as
 // they are, and the store's maps too: the handler that runs the window
-// may hold pointers into them.
+// may hold pointers into them. So while a change of many sites is being
+// written, whose handler holds its own.
 bool Busy(const LiveView* view) {
-  return view->context->refreshing || gtk_grab_get_current() != nullptr;
+  return view->context->refreshing || view->context->batch_running ||
+         gtk_grab_get_current() != nullptr;
 }
 
 void ScheduleCatchUp(LiveView* view);

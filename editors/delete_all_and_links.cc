@@ -1,8 +1,10 @@
 #include "editors/delete_all_and_links.h"
 
+#include "app/batch_run.h"
 #include "app/refresh.h"
 #include "app/web_page.h"
 #include "editors/store_feedback.h"
+#include "store/manager/settings_batch.h"
 #include "store/manager/settings_manager.h"
 #include "strings/string_manager.h"
 
@@ -29,7 +31,9 @@ G_MODULE_EXPORT void on_clear_site_storage_button_clicked(GtkButton* /*button*/,
   }
   SASM::SettingsManager* manager = context->settings_manager;
   // False also when the new master could not be written.
-  const bool sites_removed = manager->RemoveAllSettingsAndOrLocalStorage(true, true);
+  const auto removal = manager->StartDeleteAll();
+  run_batch(context, nullptr, removal.get(), BatchWords::kDeleting);
+  const bool sites_removed = removal->all_succeeded();
   // Tried even when the sites could not all go.
   const bool cache_removed = manager->RemoveAssetCache();
   finish_store_change(context, !sites_removed || !cache_removed);

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/batch_run.h"
 #include "app/refresh.h"
 #include "editors/settings_reset.h"
 #include "editors/store_feedback.h"
@@ -13,6 +14,7 @@
 #include "settings/setting_base.h"
 #include "settings/storage_setting.h"
 #include "store/manager/setting_keys.h"
+#include "store/manager/settings_batch.h"
 #include "store/manager/settings_manager.h"
 
 namespace {
@@ -24,11 +26,22 @@ using State = PermissionSetting::_SettingsPermissionState;
 constexpr char kStoragePage[] = "storage_vbox";
 constexpr char kCameraAndMicPage[] = "privacy_vbox";
 
-// The master limit and, through the commit, every registered site's. False
+// The master limit and every registered site's, the sites' files written
+// with the window alive; for Block their local storage goes too. False
 // when blocking left some site's local storage behind.
-bool CommitGlobalStorage(State state) {
+bool CommitGlobalStorage(_GnomeVZCapplet* context, State state) {
+  SASM::SettingsManager* store = context->settings_manager;
   StorageSetting global(SASM::keys::kDefaultLimit, SASM::SettingsManager::MasterDomain());
-  return global.setPermissionState(state).commit();
+  global.setDoubleValue(StorageSetting::limitFor(state));
+  const auto written = store->StartBatch(global.siteChanges(state));
+  run_batch(context, nullptr, written.get(), BatchWords::kSaving);
+  if (state != PermissionSetting::kSettingsPermissionBlock) return true;
+  // Only the sites whose block is stored: one whose limit could not be
+  // saved keeps its data, which it may go on using.
+  const auto removal =
+      store->StartRemovalBatch(written->succeeded(), SASM::BatchKind::kRemoveStorage);
+  run_batch(context, nullptr, removal.get(), BatchWords::kDeleting);
+  return removal->all_succeeded();
 }
 
 // The global limit and every site's, as they are before a change of the
@@ -43,7 +56,7 @@ void SetGlobalStorage(GtkToggleButton* button, _GnomeVZCapplet* context, State s
   if (!gtk_toggle_button_get_active(button)) return;
   hide_reset_undo_bars(context);
   std::unique_ptr<SettingsReset> reset = StorageBefore(context);
-  CommitGlobalStorage(state);
+  CommitGlobalStorage(context, state);
   finish_store_change(context);
   offer_reset_undo(context, kStoragePage, std::move(reset));
 }
@@ -79,7 +92,7 @@ G_MODULE_EXPORT void on_storage_block_radiobutton_toggled(GtkToggleButton* butto
   set_default_and_focus(context, "deny_all_storage_prompt_dialog", "deny_all_storage_button1");
   if (run_dialog(context, "deny_all_storage_prompt_dialog")) {
     reset = StorageBefore(context);
-    removed = CommitGlobalStorage(PermissionSetting::kSettingsPermissionBlock);
+    removed = CommitGlobalStorage(context, PermissionSetting::kSettingsPermissionBlock);
   }
   // After a cancel this turns the stored policy's button back on.
   finish_store_change(context, !removed);
@@ -100,9 +113,14 @@ G_MODULE_EXPORT void on_site_privacy_always_deny_rbutton_toggled(GtkToggleButton
   // "Ask" resets every site, also one that was allowed.
   const State state = blocked ? PermissionSetting::kSettingsPermissionBlock
                               : PermissionSetting::kSettingsPermissionAsk;
-  for (const std::string& site : context->settings_manager->SiteNames()) {
-    PermissionSetting(SASM::keys::kAlways, SASM::keys::kAllow, site.c_str()).setState(state);
+  std::vector<SASM::SiteChange> changes;
+  const PermissionSetting permission(SASM::keys::kAlways, SASM::keys::kAllow, "");
+  const std::vector<SASM::SettingDataItem> items = permission.itemsFor(state);
+  for (std::string& site : context->settings_manager->SiteNames()) {
+    changes.push_back({std::move(site), items});
   }
+  const auto written = context->settings_manager->StartBatch(std::move(changes));
+  run_batch(context, nullptr, written.get(), BatchWords::kSaving);
   finish_store_change(context);
   offer_reset_undo(context, kCameraAndMicPage, std::move(reset));
 }

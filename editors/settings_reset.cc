@@ -11,12 +11,6 @@ namespace {
 
 using SASM::SettingDataItem;
 
-std::vector<const SettingDataItem*> Pointers(const std::vector<SettingDataItem>& items) {
-  std::vector<const SettingDataItem*> pointers;
-  for (const SettingDataItem& item : items) pointers.push_back(&item);
-  return pointers;
-}
-
 bool SameSettings(const std::vector<SettingDataItem>& a, const std::vector<SettingDataItem>& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -79,24 +73,28 @@ size_t SettingsReset::KeepChangedSites() {
   return mSites.size();
 }
 
-bool SettingsReset::Undo() {
-  bool saved = true;
-  const SASM::SimpleString& master = SASM::SettingsManager::MasterDomain();
-  if (!mGlobalBefore.empty()) {
-    saved = mStore->SetSetting(&mGlobalBefore[0], SASM::SimpleString(mGlobalKey.c_str()), master);
-  }
+bool SettingsReset::UndoGlobal() {
+  if (mGlobalBefore.empty()) return true;
+  return mStore->SetSetting(&mGlobalBefore[0], SASM::SimpleString(mGlobalKey.c_str()),
+                            SASM::SettingsManager::MasterDomain());
+}
+
+std::vector<SASM::SiteChange> SettingsReset::SiteChangesBack() const {
   const std::vector<std::string> names = mStore->SiteNames();
   const std::unordered_set<std::string> listed(names.begin(), names.end());
+  std::vector<SASM::SiteChange> changes;
   for (const Site& site : mSites) {
     std::vector<SettingDataItem> now;
     if (listed.count(site.domain) == 0 || !Read(site.domain, &now) ||
         !SameSettings(now, site.after))
       continue;
-    const std::vector<const SettingDataItem*> items = Pointers(site.before);
-    if (!mStore->SetSettings(items.data(), static_cast<uint32_t>(items.size()),
-                             SASM::SimpleString(site.domain.c_str()))) {
-      saved = false;
-    }
+    changes.push_back({site.domain, site.before});
   }
-  return saved;
+  return changes;
+}
+
+bool SettingsReset::Undo() {
+  const bool global = UndoGlobal();
+  const auto batch = mStore->StartBatch(SiteChangesBack());
+  return mStore->RunBatch(batch.get()) && global;
 }

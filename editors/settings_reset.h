@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "store/core/setting_data_item.h"
+#include "store/manager/settings_batch.h"
 
 namespace SASM {
 class SettingsManager;
@@ -30,10 +31,15 @@ class SettingsReset {
   size_t ChangedSites() const { return mSites.size(); }
 
   // Writes the recorded values back: the global value, and each kept
-  // site's, one write per site. A site whose values were changed again
-  // since (or that was removed) is left as it is now. True when every
-  // write reached the disk.
+  // site's, as one batch. A site whose values were changed again since (or
+  // that was removed) is left as it is now. True when every write reached
+  // the disk.
   bool Undo();
+  // Undo in two parts, for a caller that runs the batch itself: the
+  // global value written back (true when it reached the disk), and the
+  // sites' changes back to their recorded values.
+  bool UndoGlobal();
+  std::vector<SASM::SiteChange> SiteChangesBack() const;
 
  private:
   struct Site {

@@ -2,8 +2,10 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/batch_run.h"
 #include "app/list_place.h"
 #include "app/refresh.h"
 #include "editors/removal_confirmation.h"
@@ -11,6 +13,7 @@
 #include "settings/setting_base.h"
 #include "settings/storage_setting.h"
 #include "store/manager/setting_keys.h"
+#include "store/manager/settings_batch.h"
 #include "store/manager/settings_manager.h"
 
 namespace {
@@ -34,6 +37,19 @@ bool ApplyPeerAssisted(const SASM::SimpleString& domain, State state) {
   return true;
 }
 
+std::vector<SASM::SettingDataItem> StorageItems(State state) {
+  const double limit = StorageSetting::limitFor(state);
+  return {SASM::SettingDataItem(SASM::keys::kLimit, SASM::kSettingsDataTypeNumber, &limit)};
+}
+
+std::vector<SASM::SettingDataItem> CameraAndMicItems(State state) {
+  return PermissionSetting(SASM::keys::kAlways, SASM::keys::kAllow, "").itemsFor(state);
+}
+
+std::vector<SASM::SettingDataItem> PeerAssistedItems(State state) {
+  return PermissionSetting(SASM::keys::kPeerAlways, SASM::keys::kPeerAllow, "").itemsFor(state);
+}
+
 State StorageInitialState() {
   return StorageSetting(SASM::keys::kDefaultLimit, Master()).getPermissionState();
 }
@@ -49,12 +65,12 @@ State PeerAssistedInitialState() { return PermissionSetting::kSettingsPermission
 const SiteList kSiteLists[] = {
     {kCameraAndMicList, "cam_and_mic_by_site_dialog", "site_privacy_treeview",
      "remove_site_privacy_setting_button", 31006, 31007, CameraAndMicInitialState,
-     domain_privacy_cb, ApplyCameraAndMic},
+     CameraAndMicItems, ApplyCameraAndMic},
     {kStorageList, "storage_by_site_dialog", "site_storage_treeview",
-     "remove_site_storage_setting_button", 21107, 21108, StorageInitialState,
-     domain_storage_choice_cb, ApplyStorage},
+     "remove_site_storage_setting_button", 21107, 21108, StorageInitialState, StorageItems,
+     ApplyStorage},
     {kPeerAssistedList, "p2p_by_site_dialog", "site_p2p_treeview", "remove_site_p2p_setting_button",
-     41200, 41201, PeerAssistedInitialState, domain_p2p_cb, ApplyPeerAssisted},
+     41200, 41201, PeerAssistedInitialState, PeerAssistedItems, ApplyPeerAssisted},
 };
 
 // A row the per-site edits may touch. A registry entry named like the
@@ -63,15 +79,6 @@ const SiteList kSiteLists[] = {
 // removal would delete the global settings file.
 bool IsSiteRow(const SASM::SimpleString& domain) {
   return domain.mString[0] != '\0' && strcmp(domain.mString, Master().mString) != 0;
-}
-
-void ApplyToRow(GtkTreeModel* model, GtkTreeIter* iterator, gpointer data,
-                bool (*apply)(const SASM::SimpleString&, State)) {
-  auto* change = static_cast<SiteRowsChange*>(data);
-  const SASM::SimpleString domain = get_domain_field(change->context, model, iterator);
-  if (IsSiteRow(domain) && !apply(domain, static_cast<State>(change->state))) {
-    change->data_left_behind = true;
-  }
 }
 
 // The state of the chosen row of the combo cell's model; -1 when it cannot
@@ -89,26 +96,54 @@ int ChosenState(GtkCellRendererCombo* renderer, GtkTreeIter* iterator) {
   return state;
 }
 
-void ChangeSelectedRows(_GnomeVZCapplet* context, SiteListKind kind, GtkCellRendererCombo* renderer,
-                        GtkTreeIter* iterator) {
-  const SiteList* list = find_site_list(kind);
-  SiteRowsChange change = {context, ChosenState(renderer, iterator), false};
-  // A choice that is not a permission would be written as some other one.
-  GtkWidget* tree_view = get_widget(context->builder, list->tree_view_id);
-  const ListPlace place(tree_view != nullptr ? GTK_TREE_VIEW(tree_view) : nullptr, kSiteDomain);
-  if (is_permission(change.state)) {
-    for_each_selected(context, list->tree_view_id, list->change_row, &change);
-  }
-  finish_site_change(context, change.data_left_behind);
-  place.Keep();
-}
-
 // Selection walk: the row's domain into the std::vector<std::string> `data`.
 void CollectName(GtkTreeModel* model, GtkTreePath* /*path*/, GtkTreeIter* iterator, gpointer data) {
   gchar* text = nullptr;
   gtk_tree_model_get(model, iterator, kSiteDomain, &text, -1);
   static_cast<std::vector<std::string>*>(data)->push_back(text != nullptr ? text : "");
   g_free(text);
+}
+
+// The sites of the selected rows of the tree view, in list order.
+std::vector<std::string> SelectedSites(_GnomeVZCapplet* context, const char* tree_view_id) {
+  std::vector<std::string> names, sites;
+  for_each_selected(context, tree_view_id, CollectName, &names);
+  for (std::string& name : names) {
+    if (IsSiteRow(SASM::SimpleString(name.c_str()))) sites.push_back(std::move(name));
+  }
+  return sites;
+}
+
+// Gives every selected site the chosen permission, the sites' files
+// written with the window alive; a Block of local storage then deletes
+// the storage of the sites whose block was stored.
+void ChangeSelectedRows(_GnomeVZCapplet* context, SiteListKind kind, GtkCellRendererCombo* renderer,
+                        GtkTreeIter* iterator) {
+  const SiteList* list = find_site_list(kind);
+  const int state = ChosenState(renderer, iterator);
+  GtkWidget* tree_view = get_widget(context->builder, list->tree_view_id);
+  const ListPlace place(tree_view != nullptr ? GTK_TREE_VIEW(tree_view) : nullptr, kSiteDomain);
+  bool data_left_behind = false;
+  // A choice that is not a permission would be written as some other one.
+  if (tree_view != nullptr && is_permission(state)) {
+    GtkWidget* window = gtk_widget_get_toplevel(tree_view);
+    const std::vector<SASM::SettingDataItem> items = list->items_for(static_cast<State>(state));
+    std::vector<SASM::SiteChange> changes;
+    for (std::string& site : SelectedSites(context, list->tree_view_id)) {
+      changes.push_back({std::move(site), items});
+    }
+    SASM::SettingsManager* store = context->settings_manager;
+    const auto written = store->StartBatch(std::move(changes));
+    run_batch(context, window, written.get(), BatchWords::kSaving);
+    if (kind == kStorageList && state == PermissionSetting::kSettingsPermissionBlock) {
+      const auto removal =
+          store->StartRemovalBatch(written->succeeded(), SASM::BatchKind::kRemoveStorage);
+      run_batch(context, window, removal.get(), BatchWords::kDeleting);
+      data_left_behind = !removal->all_succeeded();
+    }
+  }
+  finish_site_change(context, data_left_behind);
+  place.Keep();
 }
 
 void ShowSiteDialog(_GnomeVZCapplet* context, SiteListKind kind) {
@@ -151,42 +186,19 @@ SASM::SimpleString get_domain_field(_GnomeVZCapplet* /*context*/, GtkTreeModel* 
   return domain;
 }
 
-void domain_storage_choice_cb(GtkTreeModel* model, GtkTreePath* /*path*/, GtkTreeIter* iterator,
-                              gpointer data) {
-  ApplyToRow(model, iterator, data, ApplyStorage);
-}
-
-void domain_privacy_cb(GtkTreeModel* model, GtkTreePath* /*path*/, GtkTreeIter* iterator,
-                       gpointer data) {
-  ApplyToRow(model, iterator, data, ApplyCameraAndMic);
-}
-
-void domain_p2p_cb(GtkTreeModel* model, GtkTreePath* /*path*/, GtkTreeIter* iterator,
-                   gpointer data) {
-  ApplyToRow(model, iterator, data, ApplyPeerAssisted);
-}
-
-void delete_domain_cb(GtkTreeModel* model, GtkTreePath* /*path*/, GtkTreeIter* iterator,
-                      gpointer data) {
-  auto* removal = static_cast<SiteRowsChange*>(data);
-  const SASM::SimpleString domain = get_domain_field(removal->context, model, iterator);
-  // A failed removal leaves the site registered; the refresh shows it.
-  if (IsSiteRow(domain) &&
-      !removal->context->settings_manager->RemoveDomainInformation(domain, true, true)) {
-    removal->data_left_behind = true;
-  }
-}
-
 void delete_selected_domains(_GnomeVZCapplet* context, const char* tree_view_id) {
   GtkWidget* tree_view = get_widget(context->builder, tree_view_id);
   if (tree_view == nullptr) return;
   std::vector<std::string> names;
   for_each_selected(context, tree_view_id, CollectName, &names);
-  if (!confirm_site_removal(context, gtk_widget_get_toplevel(tree_view), names)) return;
+  GtkWidget* window = gtk_widget_get_toplevel(tree_view);
+  if (!confirm_site_removal(context, window, names)) return;
   const ListPlace place(GTK_TREE_VIEW(tree_view), kSiteDomain);
-  SiteRowsChange removal = {context, PermissionSetting::kSettingsPermissionUnknown, false};
-  for_each_selected(context, tree_view_id, delete_domain_cb, &removal);
-  finish_site_change(context, removal.data_left_behind);
+  const auto removal = context->settings_manager->StartRemovalBatch(
+      SelectedSites(context, tree_view_id), SASM::BatchKind::kRemoveSites);
+  run_batch(context, window, removal.get(), BatchWords::kDeleting);
+  // A failed removal leaves the site registered; the refresh shows it.
+  finish_site_change(context, !removal->all_succeeded());
   place.MoveOnFromSelection();
 }
 

@@ -11,9 +11,11 @@
 #include <gtk/gtk.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "app/context.h"
 #include "settings/permission_setting.h"
+#include "store/core/setting_data_item.h"
 #include "store/core/simple_string.h"
 
 // One per-site list: its widgets, the texts and initial permission of the
@@ -28,7 +30,10 @@ struct SiteList {
   int32_t label_string_id;
   // The permission the add-site dialog offers first.
   PermissionSetting::_SettingsPermissionState (*initial_state)();
-  GtkTreeSelectionForeachFunc change_row;
+  // What a site stores for the permission: its part of a change of many
+  // sites.
+  std::vector<SASM::SettingDataItem> (*items_for)(
+      PermissionSetting::_SettingsPermissionState state);
   // Gives the site the permission; false when that left some of the
   // site's data behind (a Block of local storage that deleted not all).
   bool (*apply)(const SASM::SimpleString& domain,
@@ -51,25 +56,6 @@ void for_each_selected(_GnomeVZCapplet* context, const char* tree_view_id,
 SASM::SimpleString get_domain_field(_GnomeVZCapplet* context, GtkTreeModel* model,
                                     GtkTreeIter* iterator);
 
-// What the per-row callbacks of a change of the selected rows receive as
-// data, and what they tell the handler's end.
-struct SiteRowsChange {
-  _GnomeVZCapplet* context;
-  int state;  // a PermissionSetting::_SettingsPermissionState; unused by a removal
-  // Set by a row whose change left some of its data behind.
-  bool data_left_behind;
-};
-
-// Per-row callbacks of a permission change; `data` is a SiteRowsChange.
-// Rows without a domain are skipped.
-void domain_storage_choice_cb(GtkTreeModel* model, GtkTreePath* path, GtkTreeIter* iterator,
-                              gpointer data);
-void domain_privacy_cb(GtkTreeModel* model, GtkTreePath* path, GtkTreeIter* iterator,
-                       gpointer data);
-void domain_p2p_cb(GtkTreeModel* model, GtkTreePath* path, GtkTreeIter* iterator, gpointer data);
-
-// Per-row callback of a removal; `data` is a SiteRowsChange.
-void delete_domain_cb(GtkTreeModel* model, GtkTreePath* path, GtkTreeIter* iterator, gpointer data);
 // Removes every selected site of the tree view with its settings and local
 // storage, then refreshes; more than one site only once the user confirmed.
 // The cursor then moves on to the row after the removed ones.

@@ -3,9 +3,11 @@
 #include <string>
 #include <utility>
 
+#include "app/batch_run.h"
 #include "app/count_text.h"
 #include "app/localize.h"
 #include "editors/store_feedback.h"
+#include "store/manager/settings_manager.h"
 #include "strings/string_manager.h"
 
 namespace {
@@ -38,7 +40,9 @@ void OnResponse(GtkInfoBar* bar, gint response, gpointer data) {
   if (response != GTK_RESPONSE_ACCEPT) return;
   auto* reset = static_cast<SettingsReset*>(g_object_get_data(G_OBJECT(bar), kResetKey));
   if (reset == nullptr) return;
-  reset->Undo();
+  reset->UndoGlobal();
+  const auto batch = context->settings_manager->StartBatch(reset->SiteChangesBack());
+  run_batch(context, nullptr, batch.get(), BatchWords::kSaving);
   HideBar(GTK_WIDGET(bar));
   // The buttons go back to the global value; the refresh sets them
   // without their handlers running.

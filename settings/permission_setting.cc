@@ -12,14 +12,21 @@ PermissionSetting::_SettingsPermissionState PermissionSetting::getState() {
   return getBoolValue(mAllowKey) ? kSettingsPermissionAllow : kSettingsPermissionBlock;
 }
 
+std::vector<SASM::SettingDataItem> PermissionSetting::itemsFor(
+    _SettingsPermissionState state) const {
+  const bool always = state != kSettingsPermissionAsk;
+  const bool allow = state == kSettingsPermissionAllow;
+  std::vector<SASM::SettingDataItem> items;
+  items.emplace_back(mAlwaysKey, SASM::kSettingsDataTypeBoolean, &always);
+  items.emplace_back(mAllowKey, SASM::kSettingsDataTypeBoolean, &allow);
+  return items;
+}
+
 void PermissionSetting::setState(_SettingsPermissionState state) {
   // Both keys in one write of the domain's file: the bytes are those that
   // storing first "always" and then "allow" leaves, and a change of every
   // site's permission writes each site's file once.
-  const bool always = state != kSettingsPermissionAsk;
-  const bool allow = state == kSettingsPermissionAllow;
-  const SASM::SettingDataItem always_item(mAlwaysKey, SASM::kSettingsDataTypeBoolean, &always);
-  const SASM::SettingDataItem allow_item(mAllowKey, SASM::kSettingsDataTypeBoolean, &allow);
-  const SASM::SettingDataItem* const items[] = {&always_item, &allow_item};
-  mSettingsManager->SetSettings(items, 2, mDomain);
+  const std::vector<SASM::SettingDataItem> items = itemsFor(state);
+  const SASM::SettingDataItem* const pointers[] = {&items[0], &items[1]};
+  mSettingsManager->SetSettings(pointers, 2, mDomain);
 }

@@ -7,7 +7,10 @@
 #ifndef ZINTAR_SETTINGS_PERMISSION_SETTING_H_
 #define ZINTAR_SETTINGS_PERMISSION_SETTING_H_
 
+#include <vector>
+
 #include "settings/setting_base.h"
+#include "store/core/setting_data_item.h"
 
 class PermissionSetting : public SettingBase {
  public:
@@ -28,6 +31,9 @@ class PermissionSetting : public SettingBase {
   // Stores the "always" key, then the "allow" key, and writes the
   // domain's file once; any value but Ask and Allow is written as Block.
   void setState(_SettingsPermissionState state);
+  // The two items setState stores for `state`, in that order: one site's
+  // part of a change of many sites.
+  std::vector<SASM::SettingDataItem> itemsFor(_SettingsPermissionState state) const;
 
   SASM::SimpleString mAlwaysKey;
   SASM::SimpleString mAllowKey;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "store/manager/setting_keys.h"
 #include "store/manager/settings_manager.h"
@@ -60,31 +62,45 @@ StorageSetting::_SettingsPermissionState StorageSetting::getPermissionState() {
   return PermissionSetting::kSettingsPermissionAsk;
 }
 
+double StorageSetting::limitFor(_SettingsPermissionState state) {
+  if (state == PermissionSetting::kSettingsPermissionBlock) return kBlockLimit;
+  if (state == PermissionSetting::kSettingsPermissionAsk) return kAskLimit;
+  return kAllowLimit;
+}
+
+std::vector<SASM::SiteChange> StorageSetting::siteChanges(_SettingsPermissionState state) {
+  std::vector<SASM::SiteChange> changes;
+  const double limit = limitFor(state);
+  const SASM::SettingDataItem item(SASM::keys::kLimit, SASM::kSettingsDataTypeNumber, &limit);
+  for (std::string& site : mSettingsManager->SiteNames()) {
+    // A registry entry named like the master domain is no site.
+    if (site == SASM::SettingsManager::MasterDomain().mString) continue;
+    changes.push_back({std::move(site), {item}});
+  }
+  return changes;
+}
+
 bool StorageSetting::commit() {
   const _SettingsPermissionState state = mPermissionState;
   if (state == PermissionSetting::kSettingsPermissionUnknown) return true;
-  double limit = kAskLimit;
-  if (state == PermissionSetting::kSettingsPermissionAllow) limit = kAllowLimit;
-  if (state == PermissionSetting::kSettingsPermissionBlock) limit = kBlockLimit;
-  const bool saved = setDoubleValue(limit);
+  const bool saved = setDoubleValue(limitFor(state));
+  mPermissionState = PermissionSetting::kSettingsPermissionUnknown;
 
   // A failed save is the store's record (TakeWriteFailure); the result
   // tells only of data that should have gone and did not.
-  bool result = true;
+  const bool block = state == PermissionSetting::kSettingsPermissionBlock;
   if (mIsMasterDomain) {
-    for (const std::string& site : mSettingsManager->SiteNames()) {
-      // A registry entry named like the master domain is no site.
-      if (site == SASM::SettingsManager::MasterDomain().mString) continue;
-      StorageSetting site_limit(SASM::keys::kLimit, site.c_str());
-      if (!site_limit.setPermissionState(state).commit()) result = false;
-    }
-  } else if (state == PermissionSetting::kSettingsPermissionBlock && saved) {
-    // Only once the block is stored: a site whose limit could not be saved
-    // keeps its data, which it may go on using.
-    result = mSettingsManager->RemoveDomainInformation(mDomain, false, true);
+    const auto written = mSettingsManager->StartBatch(siteChanges(state));
+    mSettingsManager->RunBatch(written.get());
+    if (!block) return true;
+    // Only the sites whose block is stored: one whose limit could not be
+    // saved keeps its data, which it may go on using.
+    const auto removal =
+        mSettingsManager->StartRemovalBatch(written->succeeded(), SASM::BatchKind::kRemoveStorage);
+    return mSettingsManager->RunBatch(removal.get());
   }
-  mPermissionState = PermissionSetting::kSettingsPermissionUnknown;
-  return result;
+  if (block && saved) return mSettingsManager->RemoveDomainInformation(mDomain, false, true);
+  return true;
 }
 
 double StorageSetting::spaceUsed() {

@@ -9,8 +9,11 @@
 #ifndef ZINTAR_SETTINGS_STORAGE_SETTING_H_
 #define ZINTAR_SETTINGS_STORAGE_SETTING_H_
 
+#include <vector>
+
 #include "settings/permission_setting.h"
 #include "settings/setting_base.h"
+#include "store/manager/settings_batch.h"
 
 class StorageSetting : public SettingBase {
  public:
@@ -28,6 +31,12 @@ class StorageSetting : public SettingBase {
   // Writes the waiting permission and clears it. False only when a deletion
   // of local storage that it asked for failed.
   bool commit();
+  // The limit stored for `state`: Block, Ask, and anything else as Allow.
+  static double limitFor(_SettingsPermissionState state);
+  // The sites' part of a commit of `state` on the master domain, one
+  // change per registered site, for a batch of the store. After a Block,
+  // the local storage of the sites written goes too.
+  std::vector<SASM::SiteChange> siteChanges(_SettingsPermissionState state);
 
   // Bytes of local storage the domain uses; 0 for the master domain.
   double spaceUsed();

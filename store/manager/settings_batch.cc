@@ -499,7 +499,7 @@ bool SettingsManager::StepBatch(SettingsBatch* batch, double seconds) {
 bool SettingsManager::RunBatch(SettingsBatch* batch) {
   while (!StepBatch(batch, 1.0)) {
   }
-  return batch->mAllSucceeded;
+  return batch->all_succeeded();
 }
 
 }  // namespace SASM

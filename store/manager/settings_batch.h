@@ -67,6 +67,8 @@ class SettingsBatch {
   // The sites whose part reached the disk (written, found holding the new
   // bytes already, or removed), in the order given. For delete all: none.
   const std::vector<std::string>& succeeded() const { return mSucceeded; }
+  // True when every part of the batch succeeded (what RunBatch returns).
+  bool all_succeeded() const { return mAllSucceeded; }
 
  private:
   friend class SettingsManager;
