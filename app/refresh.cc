@@ -163,27 +163,22 @@ void RefreshStoragePage(_GnomeVZCapplet* context) {
   const uint32_t count = domains != nullptr ? domains->mCount : 0;
   std::vector<const char*> names(count);
   std::vector<int> states(count);
-  std::vector<double> used(count);
   std::vector<guint64> used_bytes(count);
   for (uint32_t i = 0; i < count; ++i) {
     const SASM::SimpleString& domain = DomainAt(domains, i);
     StorageSetting storage(SASM::keys::kLimit, domain);
     names[i] = domain.mString;
-    // One walk of the site's storage gives both the text and the number.
-    used[i] = storage.spaceUsed();
+    const double used = storage.spaceUsed();
     // The whole count, so that a site past 4 GB sorts by its real size.
-    used_bytes[i] = used[i] > 0 ? static_cast<guint64>(used[i]) : 0;
+    used_bytes[i] = used > 0 ? static_cast<guint64>(used) : 0;
     states[i] = storage.getPermissionState();
   }
-  StateTexts texts(context);
   for (int i : RowOrder(store, kStorageDomain, kStorageState, names, states, &used_bytes,
                         kStorageUsedBytes)) {
-    char used_text[80];
-    StorageSetting::formatSpaceUsed(used[i], used_text, sizeof used_text);
+    // The texts of the space and the permission are drawn from the numbers.
     gtk_list_store_insert_with_values(store, nullptr, -1, kStorageDomain, names[i],
-                                      kStorageUsedText, used_text, kStorageUsedBytes, used_bytes[i],
-                                      kStorageLabel, texts.Label(states[i]), kStorageState,
-                                      states[i], -1);
+                                      kStorageUsedBytes, used_bytes[i], kStorageState, states[i],
+                                      -1);
   }
 }
 

@@ -20,14 +20,13 @@ enum PermissionListColumn {
   kPermissionIcon = 3,
 };
 
-// "site_storage_list": the domain, the space used as text and as a byte
-// count (what the column sorts by), then the permission's label and state.
+// "site_storage_list": the domain, the space used as a byte count and the
+// permission's state. The texts of the space and of the permission are
+// drawn from these numbers (app/site_filter.cc), not kept in every row.
 enum StorageListColumn {
   kStorageDomain = kSiteDomain,
-  kStorageUsedText = 1,
-  kStorageUsedBytes = 2,
-  kStorageLabel = 3,
-  kStorageState = 4,
+  kStorageUsedBytes = 1,
+  kStorageState = 2,
 };
 
 // "trusted_locations": the path as shown, and the entry's position in the

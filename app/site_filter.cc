@@ -31,17 +31,23 @@ struct ListWidgets {
   const char* count_label;
   const char* total_label;  // null: the list shows no total
   const char* used_column;  // null: the list shows no bars
+  // The cell that draws the permission's label from the state; null: the
+  // list's store holds the label.
+  const char* permission_column;
+  const char* permission_renderer;
 };
 
 const ListWidgets kLists[] = {
     {kStorageList, "storage_by_site_dialog", "site_storage_list", "site_storage_treeview",
      "site_storage_search_label", "site_storage_search_entry", "site_storage_count_label",
-     "site_storage_total_label", "site_storage_used_column"},
+     "site_storage_total_label", "site_storage_used_column", "site_storage_permission_column",
+     "cellrenderer_storage_permission_settings_combo"},
     {kCameraAndMicList, "cam_and_mic_by_site_dialog", "site_privacy_list", "site_privacy_treeview",
      "site_privacy_search_label", "site_privacy_search_entry", "site_privacy_count_label", nullptr,
-     nullptr},
+     nullptr, nullptr, nullptr},
     {kPeerAssistedList, "p2p_by_site_dialog", "site_p2p_list", "site_p2p_treeview",
-     "site_p2p_search_label", "site_p2p_search_entry", "site_p2p_count_label", nullptr, nullptr},
+     "site_p2p_search_label", "site_p2p_search_entry", "site_p2p_count_label", nullptr, nullptr,
+     nullptr, nullptr},
 };
 
 const ListWidgets& Widgets(SiteListKind kind) {
@@ -78,17 +84,30 @@ void NoteLargest(GtkTreeModel* store) {
   g_object_set_data_full(G_OBJECT(store), kLargestKey, g_memdup2(&largest, sizeof largest), g_free);
 }
 
-void ShareOfLargest(GtkTreeViewColumn* /*column*/, GtkCellRenderer* renderer, GtkTreeModel* model,
-                    GtkTreeIter* iter, gpointer store) {
+// The used space's text and bar, drawn from the row's byte count.
+void ShowUsed(GtkTreeViewColumn* /*column*/, GtkCellRenderer* renderer, GtkTreeModel* model,
+              GtkTreeIter* iter, gpointer store) {
   guint64 used = 0;
   gtk_tree_model_get(model, iter, kStorageUsedBytes, &used, -1);
+  char text[80];
+  StorageSetting::formatSpaceUsed(static_cast<double>(used), text, sizeof text);
+  g_object_set(renderer, "text", text, nullptr);
   const double largest = Largest(GTK_TREE_MODEL(store));
   used_bar_renderer_set_share(renderer, largest > 0 ? static_cast<double>(used) / largest : 0.0);
 }
 
-// The used space's cell with its bar, put in once in place of the plain
-// text cell.
-void AddUsedBar(_GnomeVZCapplet* context, const ListWidgets& list) {
+// The permission's label, drawn from the row's state.
+void ShowPermission(GtkTreeViewColumn* /*column*/, GtkCellRenderer* renderer, GtkTreeModel* model,
+                    GtkTreeIter* iter, gpointer context) {
+  gint state = 0;
+  gtk_tree_model_get(model, iter, kStorageState, &state, -1);
+  g_object_set(renderer, "text",
+               permission_state_label(static_cast<_GnomeVZCapplet*>(context), state), nullptr);
+}
+
+// The storage list's cells of the used space, with its bar, and of the
+// permission, put in once: the bar's cell in place of the plain text cell.
+void AddStorageCells(_GnomeVZCapplet* context, const ListWidgets& list) {
   GObject* object = gtk_builder_get_object(context->builder, list.used_column);
   if (object == nullptr) return;
   GtkTreeViewColumn* column = GTK_TREE_VIEW_COLUMN(object);
@@ -100,9 +119,15 @@ void AddUsedBar(_GnomeVZCapplet* context, const ListWidgets& list) {
   gtk_tree_view_column_clear(column);
   GtkCellRenderer* bar = used_bar_renderer_new();
   gtk_tree_view_column_pack_start(column, bar, TRUE);
-  gtk_tree_view_column_add_attribute(column, bar, "text", kStorageUsedText);
   gtk_tree_view_column_set_cell_data_func(
-      column, bar, ShareOfLargest, gtk_builder_get_object(context->builder, list.store), nullptr);
+      column, bar, ShowUsed, gtk_builder_get_object(context->builder, list.store), nullptr);
+  GObject* permission = gtk_builder_get_object(context->builder, list.permission_column);
+  GObject* renderer = gtk_builder_get_object(context->builder, list.permission_renderer);
+  if (permission != nullptr && renderer != nullptr) {
+    gtk_tree_view_column_set_cell_data_func(GTK_TREE_VIEW_COLUMN(permission),
+                                            GTK_CELL_RENDERER(renderer), ShowPermission, context,
+                                            nullptr);
+  }
 }
 
 // Type-ahead in the list finds what the search field would: the typed text
@@ -213,7 +238,7 @@ SiteListRefill::~SiteListRefill() {
   set_label_text(mContext, list.search_label, kSearchLabel, nullptr, nullptr);
   connect_site_search(mContext, mKind);
   if (list.used_column != nullptr) {
-    AddUsedBar(mContext, list);
+    AddStorageCells(mContext, list);
     GObject* store = gtk_builder_get_object(mContext->builder, list.store);
     if (store != nullptr) NoteLargest(GTK_TREE_MODEL(store));
   }

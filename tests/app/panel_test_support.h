@@ -94,6 +94,27 @@ class PanelTest : public testing::Test {
     return texts;
   }
 
+  // The text the cell of tree view column `column_id` shows for every row
+  // of list store `id`, as the view draws it.
+  std::vector<std::string> ShownTexts(const char* id, const char* column_id) {
+    std::vector<std::string> texts;
+    GtkTreeModel* model = GTK_TREE_MODEL(Object(id));
+    GtkTreeViewColumn* column = GTK_TREE_VIEW_COLUMN(Object(column_id));
+    GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(column));
+    GObject* cell = cells != nullptr ? G_OBJECT(cells->data) : nullptr;
+    g_list_free(cells);
+    GtkTreeIter row;
+    for (gboolean valid = gtk_tree_model_get_iter_first(model, &row); cell != nullptr && valid;
+         valid = gtk_tree_model_iter_next(model, &row)) {
+      gtk_tree_view_column_cell_set_cell_data(column, model, &row, FALSE, FALSE);
+      gchar* text = nullptr;
+      g_object_get(cell, "text", &text, nullptr);
+      texts.push_back(text != nullptr ? text : "");
+      g_free(text);
+    }
+    return texts;
+  }
+
   std::vector<long long> NumberColumn(const char* id, int column) {
     std::vector<long long> numbers;
     GtkTreeModel* model = GTK_TREE_MODEL(Object(id));

@@ -103,12 +103,12 @@ TEST_F(RefreshTest, StoragePageShowsLimitsAndUsedSpace) {
   EXPECT_TRUE(Active("storage_prompt_radiobutton"));
   EXPECT_EQ(TextColumn("site_storage_list", kStorageDomain),
             (std::vector<std::string>{"small.example", "huge.example"}));
-  EXPECT_EQ(TextColumn("site_storage_list", kStorageUsedText),
+  EXPECT_EQ(ShownTexts("site_storage_list", "site_storage_used_column"),
             (std::vector<std::string>{"10 bytes", "4.66 GB"}));
   // The whole count, past what 32 bits hold.
   EXPECT_EQ(NumberColumn("site_storage_list", kStorageUsedBytes),
             (std::vector<long long>{10, 5000000000LL}));
-  EXPECT_EQ(TextColumn("site_storage_list", kStorageLabel),
+  EXPECT_EQ(ShownTexts("site_storage_list", "site_storage_permission_column"),
             (std::vector<std::string>{"Allow", "Ask me"}));
   EXPECT_EQ(NumberColumn("site_storage_list", kStorageState), (std::vector<long long>{3, 2}));
 }
@@ -132,7 +132,7 @@ TEST_F(RefreshTest, UsedSpaceSortsByTheWholeByteCount) {
   gtk_tree_view_column_clicked(GTK_TREE_VIEW_COLUMN(Object("site_storage_used_column")));
   EXPECT_EQ(TextColumn("site_storage_list", kStorageDomain),
             (std::vector<std::string>{"one-mb.example", "one-gb.example", "five-gb.example"}));
-  EXPECT_EQ(TextColumn("site_storage_list", kStorageUsedText),
+  EXPECT_EQ(ShownTexts("site_storage_list", "site_storage_used_column"),
             (std::vector<std::string>{"1.00 MB", "1.00 GB", "4.66 GB"}));
   gtk_tree_sortable_set_sort_column_id(GTK_TREE_SORTABLE(Object("site_storage_list")),
                                        GTK_TREE_SORTABLE_UNSORTED_SORT_COLUMN_ID,

@@ -187,8 +187,7 @@ struct StoreColumns {
 
 TEST_F(EmbeddedDefinition, ListStoresHaveTheirColumns) {
   const StoreColumns kStores[] = {
-      {"site_storage_list",
-       {G_TYPE_STRING, G_TYPE_STRING, G_TYPE_UINT64, G_TYPE_STRING, G_TYPE_INT}},
+      {"site_storage_list", {G_TYPE_STRING, G_TYPE_UINT64, G_TYPE_INT}},
       {"site_privacy_list", {G_TYPE_STRING, G_TYPE_STRING, G_TYPE_INT, G_TYPE_STRING}},
       {"site_p2p_list", {G_TYPE_STRING, G_TYPE_STRING, G_TYPE_INT, G_TYPE_STRING}},
       {"trusted_locations", {G_TYPE_STRING, G_TYPE_UINT}},
@@ -247,8 +246,9 @@ const ViewLayout kViews[] = {
     {"site_storage_treeview",
      "site_storage_list",
      {{"site_storage_site_column", "cellrenderer_storage_website", 0},
-      {"site_storage_used_column", "cellrenderer_storage_used", 1},
-      {"site_storage_permission_column", "cellrenderer_storage_permission_settings_combo", 3}}},
+      // Drawn by the program from the row's numbers: bound to no column.
+      {"site_storage_used_column", "cellrenderer_storage_used", -1},
+      {"site_storage_permission_column", "cellrenderer_storage_permission_settings_combo", -1}}},
     {"site_privacy_treeview",
      "site_privacy_list",
      {{"site_privacy_site_column", "cellrenderer_website", 0},
@@ -302,7 +302,8 @@ TEST_F(EmbeddedDefinition, ViewsShowTheirModelColumns) {
       gtk_tree_view_column_cell_set_cell_data(column, model, &iter, FALSE, FALSE);
       gchar* text = nullptr;
       g_object_get(Object(expected.renderer), "text", &text, nullptr);
-      EXPECT_EQ(std::string(text ? text : ""), "column " + std::to_string(expected.model_column))
+      EXPECT_EQ(std::string(text ? text : ""),
+                expected.model_column < 0 ? "" : "column " + std::to_string(expected.model_column))
           << expected.renderer;
       g_free(text);
     }

@@ -80,7 +80,7 @@ TEST_F(GlobalDefaultsTest, AskAfterAllowWritesEachFileOnce) {
     EXPECT_EQ(ReadFile(SiteFile(site)), SiteFileBytes(site, Site().Limit(0.0))) << site;
   }
   EXPECT_TRUE(Active("storage_prompt_radiobutton"));
-  EXPECT_EQ(TextColumn("site_storage_list", kStorageLabel),
+  EXPECT_EQ(ShownTexts("site_storage_list", "site_storage_permission_column"),
             (std::vector<std::string>{"Ask me", "Ask me"}));
 
   Click("storage_allow_radiobutton");
@@ -150,7 +150,7 @@ TEST_F(GlobalDefaultsTest, ConfirmedBlockDeletesEverySitesStorageAndKeepsTheSite
   EXPECT_TRUE(Active("storage_block_radiobutton"));
   EXPECT_EQ(TextColumn("site_storage_list", kStorageDomain),
             (std::vector<std::string>{"a.example", "b.example"}));
-  EXPECT_EQ(TextColumn("site_storage_list", kStorageUsedText),
+  EXPECT_EQ(ShownTexts("site_storage_list", "site_storage_used_column"),
             (std::vector<std::string>{"none", "none"}));
 }
 

@@ -100,7 +100,8 @@ TEST_F(SiteDialogsTest, ChoiceInOneCellChangesEverySelectedRow) {
     EXPECT_EQ(NumberColumn(c.kind->list, c.kind->state_column),
               (std::vector<long long>{state, unselected_state, state, state}));
     if (c.kind == &kStorage) {
-      const std::vector<std::string> used = TextColumn("site_storage_list", kStorageUsedText);
+      const std::vector<std::string> used =
+          ShownTexts("site_storage_list", "site_storage_used_column");
       EXPECT_EQ(used[0], "none");
       EXPECT_NE(used[1], "none");
     }

@@ -309,7 +309,9 @@ TEST_F(SiteSearchTest, StorageShowsTheSpaceOfTheShownSitesAndBars) {
         << index;
     gchar* text = nullptr;
     g_object_get(bar, "text", &text, nullptr);
-    EXPECT_EQ(text, TextColumn(kStorage.list, kStorageUsedText)[index]) << index;
+    char size[80];
+    StorageSetting::formatSpaceUsed(static_cast<double>(used[index]), size, sizeof size);
+    EXPECT_STREQ(text, size) << index;
     g_free(text);
   }
 }
