@@ -36,6 +36,12 @@ class Descriptor {
   bool valid() const { return mFd >= 0; }
   // Closes the descriptor now; false when close reported an error.
   bool Reset();
+  // Hands the descriptor over to the caller, who closes it; -1 if none.
+  int Release() {
+    const int fd = mFd;
+    mFd = -1;
+    return fd;
+  }
 
  private:
   int mFd = -1;

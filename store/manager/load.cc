@@ -68,6 +68,7 @@ SettingsManager::SettingsManager(FileManager* file_manager)
 }
 
 SettingsManager::~SettingsManager() {
+  DropSystemFolderForLoading();
   for (auto it = mDomainSettings.begin(); it != mDomainSettings.end(); ++it) delete it->mValue;
   for (SettingsMap* map : mRetiredSettings) delete map;
 }
@@ -81,6 +82,8 @@ bool SettingsManager::LoadMasterSettingsFromDisk() {
   const Descriptor folder = OpenFolderToRead(SystemDirectory(), LastLink::kFollow, &file);
   // A missing master is only worth waiting for in a store that exists.
   if (folder.valid()) file = ReadSettingsFileIn(folder.get(), path, true);
+  // The sites are loaded in the folder as its path leads now.
+  DropSystemFolderForLoading();
   SettingsMap* settings = file.settings;
   const bool first_run = settings == nullptr;
   if (first_run) settings = new SettingsMap;
@@ -122,9 +125,42 @@ SettingsMap* SettingsManager::GetNewSettingsDataFromFile(const SimpleString& pat
   return ReadSettingsFile(path, false, name).settings;
 }
 
+int SettingsManager::SystemFolderForLoading() {
+  if (mSystemFolder < 0) {
+    // Followed as its path leads, links and all, as every write follows it.
+    Descriptor system =
+        OpenFolder(SystemDirectory().mString, LastLink::kFollow, FolderUse::kAtCallsOnly);
+    mSystemFolder = system.Release();
+  }
+  return mSystemFolder;
+}
+
+void SettingsManager::DropSystemFolderForLoading() {
+  Descriptor(mSystemFolder).Reset();
+  mSystemFolder = -1;
+}
+
 Descriptor SettingsManager::OpenFolderToRead(const SimpleString& folder_path, LastLink last_link,
                                              LoadedFile* loaded) {
-  Descriptor folder = OpenFolder(folder_path.mString, last_link);
+  Descriptor folder;
+  // A site's folder is one component in the system folder: opened there,
+  // one name to look up instead of the whole path.
+  const char* slash = strrchr(folder_path.mString, '/');
+  const SimpleString system_path = SystemDirectory();
+  const size_t parent_length =
+      slash != nullptr ? static_cast<size_t>(slash - folder_path.mString) : 0;
+  const int system = last_link == LastLink::kRefuse && slash != nullptr &&
+                             parent_length == strlen(system_path.mString) &&
+                             strncmp(folder_path.mString, system_path.mString, parent_length) == 0
+                         ? SystemFolderForLoading()
+                         : -1;
+  if (system >= 0) folder = OpenFolderAt(system, slash + 1, FolderUse::kList);
+  // Missing there: the folder held open may be one removed (and made
+  // again) since; the path tells.
+  if (system < 0 || (!folder.valid() && errno == ENOENT)) {
+    if (system >= 0) DropSystemFolderForLoading();
+    folder = OpenFolder(folder_path.mString, last_link);
+  }
   if (folder.valid()) return folder;
   const int error = errno;
   // No folder, nor a file in it: missing.
@@ -340,7 +376,7 @@ void SettingsManager::VerifyDomainsList() {
   if (domains == nullptr) return;
   // Every site's file is sized relative to the open system directory: one
   // status call each, without walking the whole path down again.
-  const Descriptor system = OpenFolder(SystemDirectory().mString, LastLink::kFollow);
+  const int system = SystemFolderForLoading();
   std::string relative;
   for (uint32_t i = domains->mCount; i-- > 0;) {
     const SimpleString& site = domains->itemAt(i)->mName;
@@ -354,9 +390,9 @@ void SettingsManager::VerifyDomainsList() {
           .append("/")
           .append(layout::kSettingsFileName);
       struct stat status;
-      if (!system.valid()) {
+      if (system < 0) {
         has_file = mFileManager->SizeOfFileAtPath(SettingsFilePath(site)) != 0;
-      } else if (!EntryStatus(system.get(), relative.c_str(), &status)) {
+      } else if (!EntryStatus(system, relative.c_str(), &status)) {
         has_file = false;
       } else if (S_ISDIR(status.st_mode)) {
         // Not a file at all; sized as a tree, as any path is.

@@ -41,6 +41,9 @@ bool SettingsManager::ReloadDomainFile(const SimpleString& domain, const FileIde
   if (IsMasterDomain(domain)) {
     // Memory is the file again: no edit of the lists is left to make on it.
     ForgetListEdits();
+    // A master replaced may come with its whole folder replaced: the sites
+    // are loaded in the folder its path leads to now.
+    DropSystemFolderForLoading();
     // Loaded on first use, a site without a file would get one written.
     LoadListedSitesWithoutWriting();
   }

@@ -271,8 +271,17 @@ class SettingsManager {
   // file counts: missing with the folder; with kRefuse, a folder that is a
   // link (or no folder) holds empty settings, and one line says so;
   // otherwise not read now.
-  static Descriptor OpenFolderToRead(const SimpleString& folder_path, LastLink last_link,
-                                     LoadedFile* loaded);
+  // A site's folder is opened in the system folder held open (see
+  // SystemFolderForLoading), not through its whole path.
+  Descriptor OpenFolderToRead(const SimpleString& folder_path, LastLink last_link,
+                              LoadedFile* loaded);
+  // The system folder, held open for the sites' folders to be opened in
+  // (load.cc); -1 when it cannot be opened. Opened again after it was
+  // dropped: when a site's folder is missing in it, and whenever the
+  // master is read again.
+  int SystemFolderForLoading();
+  void DropSystemFolderForLoading();
+  int mSystemFolder = -1;
   // Renames a damaged or unreadable settings file (`path`, in the open
   // `folder`) aside in that folder, keeping the oldest and the newest few
   // set aside there, and says so on standard error. False when the file is
