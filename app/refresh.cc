@@ -18,19 +18,6 @@ namespace {
 
 enum Page { kStoragePage = 0, kCameraAndMicPage = 1, kPeerAssistedPage = 2 };
 
-const char* PermissionIcon(int state) {
-  switch (state) {
-    case PermissionSetting::kSettingsPermissionBlock:
-      return "icon_zintar_always_deny";
-    case PermissionSetting::kSettingsPermissionAsk:
-      return "icon_zintar_always_ask";
-    case PermissionSetting::kSettingsPermissionAllow:
-      return "icon_zintar_always_allow";
-    default:
-      return "icon_zintar_unknown";
-  }
-}
-
 GtkListStore* ListStore(_GnomeVZCapplet* context, const char* id) {
   return GTK_LIST_STORE(gtk_builder_get_object(context->builder, id));
 }
@@ -67,25 +54,6 @@ std::vector<int> RowOrder(GtkListStore* store, int domain_column, int state_colu
   return order;
 }
 
-// The permission's label and icon, looked up once per state rather than
-// once per row.
-class StateTexts {
- public:
-  explicit StateTexts(_GnomeVZCapplet* context) : mContext(context) {}
-  const char* Label(int state) {
-    const int slot = Slot(state);
-    if (mLabels[slot] == nullptr) mLabels[slot] = permission_state_label(mContext, state);
-    return mLabels[slot];
-  }
-  static const char* Icon(int state) { return PermissionIcon(state); }
-
- private:
-  // Block, Ask and Allow have a slot each; every other state shows alike.
-  static int Slot(int state) { return state >= 1 && state <= 3 ? state : 0; }
-  _GnomeVZCapplet* mContext;
-  const char* mLabels[4] = {nullptr, nullptr, nullptr, nullptr};
-};
-
 // Rewrites a camera and microphone or peer-assisted networking list. With
 // `forced_state` non-zero every row shows that state instead of the site's.
 void RefreshPermissionList(_GnomeVZCapplet* context, const char* list_id, const char* always_key,
@@ -102,13 +70,10 @@ void RefreshPermissionList(_GnomeVZCapplet* context, const char* list_id, const 
     states[i] = forced_state != 0 ? forced_state
                                   : PermissionSetting(always_key, allow_key, domain).getState();
   }
-  StateTexts texts(context);
   for (int i : RowOrder(store, kPermissionDomain, kPermissionState, names, states, nullptr, -1)) {
-    const int state = states[i];
     // Appended with its values at once: one notification per row.
     gtk_list_store_insert_with_values(store, nullptr, -1, kPermissionDomain, names[i],
-                                      kPermissionLabel, texts.Label(state), kPermissionState, state,
-                                      kPermissionIcon, StateTexts::Icon(state), -1);
+                                      kPermissionState, states[i], -1);
   }
 }
 

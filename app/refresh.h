@@ -10,19 +10,16 @@
 // stored, in column kSiteDomain.
 constexpr int kSiteDomain = 0;
 
-// "site_privacy_list" and "site_p2p_list": the domain, the permission's
-// label, its state (a PermissionSetting::_SettingsPermissionState) and the
-// stock id of its icon.
+// "site_privacy_list" and "site_p2p_list": the domain and the permission's
+// state (a PermissionSetting::_SettingsPermissionState). The state's label
+// is drawn from the number (app/site_filter.cc), not kept in every row.
 enum PermissionListColumn {
   kPermissionDomain = kSiteDomain,
-  kPermissionLabel = 1,
-  kPermissionState = 2,
-  kPermissionIcon = 3,
+  kPermissionState = 1,
 };
 
 // "site_storage_list": the domain, the space used as a byte count and the
-// permission's state. The texts of the space and of the permission are
-// drawn from these numbers (app/site_filter.cc), not kept in every row.
+// permission's state; the texts of both are drawn from the numbers.
 enum StorageListColumn {
   kStorageDomain = kSiteDomain,
   kStorageUsedBytes = 1,

@@ -31,23 +31,24 @@ struct ListWidgets {
   const char* count_label;
   const char* total_label;  // null: the list shows no total
   const char* used_column;  // null: the list shows no bars
-  // The cell that draws the permission's label from the state; null: the
-  // list's store holds the label.
+  // The cell that draws the permission's label from the state.
   const char* permission_column;
   const char* permission_renderer;
+  int state_column;
 };
 
 const ListWidgets kLists[] = {
     {kStorageList, "storage_by_site_dialog", "site_storage_list", "site_storage_treeview",
      "site_storage_search_label", "site_storage_search_entry", "site_storage_count_label",
      "site_storage_total_label", "site_storage_used_column", "site_storage_permission_column",
-     "cellrenderer_storage_permission_settings_combo"},
+     "cellrenderer_storage_permission_settings_combo", kStorageState},
     {kCameraAndMicList, "cam_and_mic_by_site_dialog", "site_privacy_list", "site_privacy_treeview",
      "site_privacy_search_label", "site_privacy_search_entry", "site_privacy_count_label", nullptr,
-     nullptr, nullptr, nullptr},
+     nullptr, "site_privacy_cam_and_mic_column", "site_privacy_permission_settings_combo",
+     kPermissionState},
     {kPeerAssistedList, "p2p_by_site_dialog", "site_p2p_list", "site_p2p_treeview",
      "site_p2p_search_label", "site_p2p_search_entry", "site_p2p_count_label", nullptr, nullptr,
-     nullptr, nullptr},
+     "site_p2p_permission_column", "cellrenderer_p2p_permission_settings_combo", kPermissionState},
 };
 
 const ListWidgets& Widgets(SiteListKind kind) {
@@ -96,18 +97,38 @@ void ShowUsed(GtkTreeViewColumn* /*column*/, GtkCellRenderer* renderer, GtkTreeM
   used_bar_renderer_set_share(renderer, largest > 0 ? static_cast<double>(used) / largest : 0.0);
 }
 
+// What a permission cell's function is handed.
+struct PermissionCell {
+  _GnomeVZCapplet* context;
+  int state_column;
+};
+
+void FreePermissionCell(gpointer cell) { delete static_cast<PermissionCell*>(cell); }
+
 // The permission's label, drawn from the row's state.
 void ShowPermission(GtkTreeViewColumn* /*column*/, GtkCellRenderer* renderer, GtkTreeModel* model,
-                    GtkTreeIter* iter, gpointer context) {
+                    GtkTreeIter* iter, gpointer data) {
+  const auto* cell = static_cast<const PermissionCell*>(data);
   gint state = 0;
-  gtk_tree_model_get(model, iter, kStorageState, &state, -1);
-  g_object_set(renderer, "text",
-               permission_state_label(static_cast<_GnomeVZCapplet*>(context), state), nullptr);
+  gtk_tree_model_get(model, iter, cell->state_column, &state, -1);
+  g_object_set(renderer, "text", permission_state_label(cell->context, state), nullptr);
 }
 
-// The storage list's cells of the used space, with its bar, and of the
-// permission, put in once: the bar's cell in place of the plain text cell.
-void AddStorageCells(_GnomeVZCapplet* context, const ListWidgets& list) {
+// The permission cell's function, put in once.
+void AddPermissionCell(_GnomeVZCapplet* context, const ListWidgets& list) {
+  GObject* column = gtk_builder_get_object(context->builder, list.permission_column);
+  GObject* renderer = gtk_builder_get_object(context->builder, list.permission_renderer);
+  static const char kInstalled[] = "zintar-permission-cell";
+  if (column == nullptr || renderer == nullptr || g_object_get_data(renderer, kInstalled)) return;
+  g_object_set_data(renderer, kInstalled, GINT_TO_POINTER(1));
+  gtk_tree_view_column_set_cell_data_func(
+      GTK_TREE_VIEW_COLUMN(column), GTK_CELL_RENDERER(renderer), ShowPermission,
+      new PermissionCell{context, list.state_column}, FreePermissionCell);
+}
+
+// The storage list's cell of the used space, with its bar, put in once in
+// place of the plain text cell.
+void AddUsedCell(_GnomeVZCapplet* context, const ListWidgets& list) {
   GObject* object = gtk_builder_get_object(context->builder, list.used_column);
   if (object == nullptr) return;
   GtkTreeViewColumn* column = GTK_TREE_VIEW_COLUMN(object);
@@ -121,13 +142,6 @@ void AddStorageCells(_GnomeVZCapplet* context, const ListWidgets& list) {
   gtk_tree_view_column_pack_start(column, bar, TRUE);
   gtk_tree_view_column_set_cell_data_func(
       column, bar, ShowUsed, gtk_builder_get_object(context->builder, list.store), nullptr);
-  GObject* permission = gtk_builder_get_object(context->builder, list.permission_column);
-  GObject* renderer = gtk_builder_get_object(context->builder, list.permission_renderer);
-  if (permission != nullptr && renderer != nullptr) {
-    gtk_tree_view_column_set_cell_data_func(GTK_TREE_VIEW_COLUMN(permission),
-                                            GTK_CELL_RENDERER(renderer), ShowPermission, context,
-                                            nullptr);
-  }
 }
 
 // Type-ahead in the list finds what the search field would: the typed text
@@ -237,8 +251,9 @@ SiteListRefill::~SiteListRefill() {
   // The label's text, with its access key, once the interface has its texts.
   set_label_text(mContext, list.search_label, kSearchLabel, nullptr, nullptr);
   connect_site_search(mContext, mKind);
+  AddPermissionCell(mContext, list);
   if (list.used_column != nullptr) {
-    AddStorageCells(mContext, list);
+    AddUsedCell(mContext, list);
     GObject* store = gtk_builder_get_object(mContext->builder, list.store);
     if (store != nullptr) NoteLargest(GTK_TREE_MODEL(store));
   }

@@ -52,11 +52,9 @@ TEST_F(RefreshTest, CameraAndMicPageShowsEachSitesOwnState) {
   // the radio button.
   EXPECT_EQ(TextColumn("site_privacy_list", kPermissionDomain),
             (std::vector<std::string>{"b.example", "a.example"}));
-  EXPECT_EQ(TextColumn("site_privacy_list", kPermissionLabel),
+  EXPECT_EQ(ShownTexts("site_privacy_list", "site_privacy_cam_and_mic_column"),
             (std::vector<std::string>{"Allow", "Ask me"}));
   EXPECT_EQ(NumberColumn("site_privacy_list", kPermissionState), (std::vector<long long>{3, 2}));
-  EXPECT_EQ(TextColumn("site_privacy_list", kPermissionIcon),
-            (std::vector<std::string>{"icon_zintar_always_allow", "icon_zintar_always_ask"}));
   EXPECT_FALSE(context_->refreshing);
 
   SettingBase(SASM::keys::kDefaultAlways, Master()).setBoolValue(false, SASM::keys::kDefaultAlways);
@@ -71,10 +69,9 @@ TEST_F(RefreshTest, GlobalPeerAssistedBlockShowsBlockOnEveryRow) {
   context_->disallow_p2p_uplink->setBoolValue(true, SASM::keys::kDisallowPeerUplink);
   refresh_page(context_, 2);
   EXPECT_TRUE(Active("site_p2p_always_deny_rbutton"));
-  EXPECT_EQ(TextColumn("site_p2p_list", kPermissionLabel), std::vector<std::string>{"Block"});
+  EXPECT_EQ(ShownTexts("site_p2p_list", "site_p2p_permission_column"),
+            std::vector<std::string>{"Block"});
   EXPECT_EQ(NumberColumn("site_p2p_list", kPermissionState), std::vector<long long>{1});
-  EXPECT_EQ(TextColumn("site_p2p_list", kPermissionIcon),
-            std::vector<std::string>{"icon_zintar_always_deny"});
   for (const char* id : {"add_site_p2p_setting_button", "site_p2p_treeview", "site_p2p_button"}) {
     EXPECT_FALSE(gtk_widget_get_sensitive(Widget(id))) << id;
   }

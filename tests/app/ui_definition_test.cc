@@ -188,8 +188,8 @@ struct StoreColumns {
 TEST_F(EmbeddedDefinition, ListStoresHaveTheirColumns) {
   const StoreColumns kStores[] = {
       {"site_storage_list", {G_TYPE_STRING, G_TYPE_UINT64, G_TYPE_INT}},
-      {"site_privacy_list", {G_TYPE_STRING, G_TYPE_STRING, G_TYPE_INT, G_TYPE_STRING}},
-      {"site_p2p_list", {G_TYPE_STRING, G_TYPE_STRING, G_TYPE_INT, G_TYPE_STRING}},
+      {"site_privacy_list", {G_TYPE_STRING, G_TYPE_INT}},
+      {"site_p2p_list", {G_TYPE_STRING, G_TYPE_INT}},
       {"trusted_locations", {G_TYPE_STRING, G_TYPE_UINT}},
       {"permission_settings", {G_TYPE_STRING, G_TYPE_STRING, G_TYPE_INT}},
   };
@@ -246,17 +246,18 @@ const ViewLayout kViews[] = {
     {"site_storage_treeview",
      "site_storage_list",
      {{"site_storage_site_column", "cellrenderer_storage_website", 0},
-      // Drawn by the program from the row's numbers: bound to no column.
+      // Drawn by the program from the row's numbers, as are the other lists'
+      // permissions: bound to no column.
       {"site_storage_used_column", "cellrenderer_storage_used", -1},
       {"site_storage_permission_column", "cellrenderer_storage_permission_settings_combo", -1}}},
     {"site_privacy_treeview",
      "site_privacy_list",
      {{"site_privacy_site_column", "cellrenderer_website", 0},
-      {"site_privacy_cam_and_mic_column", "site_privacy_permission_settings_combo", 1}}},
+      {"site_privacy_cam_and_mic_column", "site_privacy_permission_settings_combo", -1}}},
     {"site_p2p_treeview",
      "site_p2p_list",
      {{"site_p2p_site_column", "p2p_cellrenderer_website3", 0},
-      {"site_p2p_permission_column", "cellrenderer_p2p_permission_settings_combo", 1}}},
+      {"site_p2p_permission_column", "cellrenderer_p2p_permission_settings_combo", -1}}},
     {"trusted_locations_treeview",
      "trusted_locations",
      {{"trusted_location_column", "trusted_location", 0}}},

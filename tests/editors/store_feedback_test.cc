@@ -80,14 +80,15 @@ TEST_F(StoreFeedbackTest, AFailedWriteIsToldAndThePageShowsTheStoredState) {
   refresh_page(context_, kCameraAndMicPage);
   gtk_button_clicked(GTK_BUTTON(Widget("site_privacy_button")));
   RunPendingEvents();
-  const std::vector<std::string> before = TextColumn("site_privacy_list", 1);
+  const std::vector<std::string> before =
+      ShownTexts("site_privacy_list", "site_privacy_cam_and_mic_column");
   ReplaceWithLink(SiteDirectory("a.example"));
   const Bytes stored = ReadFile(SiteDirectory("a.example") + ".real/settings.sol");
 
   SelectRows("site_privacy_treeview", {0});
   ChooseInCell("site_privacy_permission_settings_combo", 0, 2);  // Allow
   EXPECT_EQ(TakeMessageTitles(), Titles{Text(96000)});
-  EXPECT_EQ(TextColumn("site_privacy_list", 1), before);
+  EXPECT_EQ(ShownTexts("site_privacy_list", "site_privacy_cam_and_mic_column"), before);
   EXPECT_EQ(ReadFile(SiteDirectory("a.example") + ".real/settings.sol"), stored);
   RestoreFromLink(SiteDirectory("a.example"));
 
@@ -96,7 +97,7 @@ TEST_F(StoreFeedbackTest, AFailedWriteIsToldAndThePageShowsTheStoredState) {
   ChooseInCell("site_privacy_permission_settings_combo", 0, 2);
   EXPECT_EQ(TakeMessageTitles(), Titles{});
   EXPECT_NE(ReadFile(SiteFile("a.example")), stored);
-  EXPECT_NE(TextColumn("site_privacy_list", 1), before);
+  EXPECT_NE(ShownTexts("site_privacy_list", "site_privacy_cam_and_mic_column"), before);
 }
 
 TEST_F(StoreFeedbackTest, ARemovalThatLeavesDataBehindIsTold) {
