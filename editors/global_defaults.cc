@@ -33,7 +33,8 @@ bool CommitGlobalStorage(_GnomeVZCapplet* context, State state) {
   SASM::SettingsManager* store = context->settings_manager;
   StorageSetting global(SASM::keys::kDefaultLimit, SASM::SettingsManager::MasterDomain());
   global.setDoubleValue(StorageSetting::limitFor(state));
-  const auto written = store->StartBatch(global.siteChanges(state));
+  const auto written =
+      store->StartBatch(global.sitesToCommit(), {StorageSetting::limitItem(state)});
   run_batch(context, nullptr, written.get(), BatchWords::kSaving);
   if (state != PermissionSetting::kSettingsPermissionBlock) return true;
   // Only the sites whose block is stored: one whose limit could not be
@@ -113,13 +114,9 @@ G_MODULE_EXPORT void on_site_privacy_always_deny_rbutton_toggled(GtkToggleButton
   // "Ask" resets every site, also one that was allowed.
   const State state = blocked ? PermissionSetting::kSettingsPermissionBlock
                               : PermissionSetting::kSettingsPermissionAsk;
-  std::vector<SASM::SiteChange> changes;
   const PermissionSetting permission(SASM::keys::kAlways, SASM::keys::kAllow, "");
-  const std::vector<SASM::SettingDataItem> items = permission.itemsFor(state);
-  for (std::string& site : context->settings_manager->SiteNames()) {
-    changes.push_back({std::move(site), items});
-  }
-  const auto written = context->settings_manager->StartBatch(std::move(changes));
+  const auto written = context->settings_manager->StartBatch(context->settings_manager->SiteNames(),
+                                                             permission.itemsFor(state));
   run_batch(context, nullptr, written.get(), BatchWords::kSaving);
   finish_store_change(context);
   offer_reset_undo(context, kCameraAndMicPage, std::move(reset));

@@ -127,13 +127,9 @@ void ChangeSelectedRows(_GnomeVZCapplet* context, SiteListKind kind, GtkCellRend
   // A choice that is not a permission would be written as some other one.
   if (tree_view != nullptr && is_permission(state)) {
     GtkWidget* window = gtk_widget_get_toplevel(tree_view);
-    const std::vector<SASM::SettingDataItem> items = list->items_for(static_cast<State>(state));
-    std::vector<SASM::SiteChange> changes;
-    for (std::string& site : SelectedSites(context, list->tree_view_id)) {
-      changes.push_back({std::move(site), items});
-    }
     SASM::SettingsManager* store = context->settings_manager;
-    const auto written = store->StartBatch(std::move(changes));
+    const auto written = store->StartBatch(SelectedSites(context, list->tree_view_id),
+                                           list->items_for(static_cast<State>(state)));
     run_batch(context, window, written.get(), BatchWords::kSaving);
     if (kind == kStorageList && state == PermissionSetting::kSettingsPermissionBlock) {
       const auto removal =

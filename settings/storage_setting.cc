@@ -1,5 +1,6 @@
 #include "settings/storage_setting.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -68,16 +69,17 @@ double StorageSetting::limitFor(_SettingsPermissionState state) {
   return kAllowLimit;
 }
 
-std::vector<SASM::SiteChange> StorageSetting::siteChanges(_SettingsPermissionState state) {
-  std::vector<SASM::SiteChange> changes;
+std::vector<std::string> StorageSetting::sitesToCommit() {
+  std::vector<std::string> sites = mSettingsManager->SiteNames();
+  // A registry entry named like the master domain is no site.
+  const std::string master = SASM::SettingsManager::MasterDomain().mString;
+  sites.erase(std::remove(sites.begin(), sites.end(), master), sites.end());
+  return sites;
+}
+
+SASM::SettingDataItem StorageSetting::limitItem(_SettingsPermissionState state) {
   const double limit = limitFor(state);
-  const SASM::SettingDataItem item(SASM::keys::kLimit, SASM::kSettingsDataTypeNumber, &limit);
-  for (std::string& site : mSettingsManager->SiteNames()) {
-    // A registry entry named like the master domain is no site.
-    if (site == SASM::SettingsManager::MasterDomain().mString) continue;
-    changes.push_back({std::move(site), {item}});
-  }
-  return changes;
+  return SASM::SettingDataItem(SASM::keys::kLimit, SASM::kSettingsDataTypeNumber, &limit);
 }
 
 bool StorageSetting::commit() {
@@ -90,7 +92,7 @@ bool StorageSetting::commit() {
   // tells only of data that should have gone and did not.
   const bool block = state == PermissionSetting::kSettingsPermissionBlock;
   if (mIsMasterDomain) {
-    const auto written = mSettingsManager->StartBatch(siteChanges(state));
+    const auto written = mSettingsManager->StartBatch(sitesToCommit(), {limitItem(state)});
     mSettingsManager->RunBatch(written.get());
     if (!block) return true;
     // Only the sites whose block is stored: one whose limit could not be

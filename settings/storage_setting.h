@@ -9,6 +9,7 @@
 #ifndef ZINTAR_SETTINGS_STORAGE_SETTING_H_
 #define ZINTAR_SETTINGS_STORAGE_SETTING_H_
 
+#include <string>
 #include <vector>
 
 #include "settings/permission_setting.h"
@@ -33,10 +34,11 @@ class StorageSetting : public SettingBase {
   bool commit();
   // The limit stored for `state`: Block, Ask, and anything else as Allow.
   static double limitFor(_SettingsPermissionState state);
-  // The sites' part of a commit of `state` on the master domain, one
-  // change per registered site, for a batch of the store. After a Block,
-  // the local storage of the sites written goes too.
-  std::vector<SASM::SiteChange> siteChanges(_SettingsPermissionState state);
+  // The sites' part of a commit of `state` on the master domain, for a
+  // batch of the store: every registered site stores `limitItem(state)`.
+  // After a Block, the local storage of the sites written goes too.
+  std::vector<std::string> sitesToCommit();
+  static SASM::SettingDataItem limitItem(_SettingsPermissionState state);
 
   // Bytes of local storage the domain uses; 0 for the master domain.
   double spaceUsed();

@@ -41,8 +41,15 @@ SettingsBatch::~SettingsBatch() {
   if (mLockHeld) mLock->Release();
 }
 
+std::vector<std::string> SettingsBatch::succeeded() const {
+  std::vector<std::string> names;
+  names.reserve(mSucceeded.size());
+  for (uint32_t index : mSucceeded) names.push_back(mNames[index]);
+  return names;
+}
+
 void SettingsBatch::StartWorkers(size_t threads, Work work) {
-  threads = std::min(threads, mJobs.size());
+  threads = std::min(threads, mNames.size());
   for (size_t i = 0; i < threads; ++i) {
     mWorkers.emplace_back([this, work] {
       for (;;) {
@@ -53,7 +60,7 @@ void SettingsBatch::StartWorkers(size_t threads, Work work) {
           if (mStopping) return;
           index = mQueue[mQueueHead++];
         }
-        Job& job = mJobs[index];
+        Job& job = JobOf(index);
         const Outcome outcome = work(job);
         job.image.reset();
         {
@@ -77,7 +84,7 @@ void SettingsBatch::Queue(size_t index) {
 void SettingsBatch::WaitFor(size_t index, double seconds) {
   std::unique_lock<std::mutex> lock(mMutex);
   mDone.wait_for(lock, std::chrono::duration<double>(seconds), [this, index] {
-    return mJobs[index].outcome.load(std::memory_order_acquire) != Outcome::kPending;
+    return JobOf(index).outcome.load(std::memory_order_acquire) != Outcome::kPending;
   });
 }
 
@@ -110,9 +117,12 @@ class BatchSteps {
   static void Apply(SettingsManager& store, SettingsBatch& batch, size_t index);
   static void Finish(SettingsManager& store, SettingsBatch& batch);
   // What the workers run.
-  static Outcome Write(int system_folder, bool sweep_all, SettingsBatch::Job& job);
-  static Outcome RemoveSite(int storage, int system, bool settings_too, SettingsBatch::Job& job);
-  static Outcome RemoveEntry(const std::vector<Descriptor>& folders, SettingsBatch::Job& job);
+  static Outcome Write(int system_folder, bool sweep_all, const std::string& domain,
+                       SettingsBatch::Job& job);
+  static Outcome RemoveSite(int storage, int system, bool settings_too, const std::string& domain,
+                            SettingsBatch::Job& job);
+  static Outcome RemoveEntry(const std::vector<Descriptor>& folders, const std::string& name,
+                             SettingsBatch::Job& job);
 
  private:
   static void ApplyWrite(SettingsManager& store, SettingsBatch& batch, size_t index);
@@ -125,35 +135,40 @@ void BatchSteps::Start(SettingsManager& store, SettingsBatch& batch, size_t thre
   batch.mLock = &store.mPanelLock;
   batch.mLockHeld = true;
   const bool sweep_all = store.mPanelLock.Held();
+  batch.mSlots =
+      std::vector<SettingsBatch::Job>(std::max<size_t>(1, std::min(kInFlight, batch.total())));
+  const std::vector<std::string>* names = &batch.mNames;
   const int system = batch.mSystemFolder >= 0 ? batch.mFolders[batch.mSystemFolder].get() : -1;
   const int storage = batch.mStorageFolder >= 0 ? batch.mFolders[batch.mStorageFolder].get() : -1;
   switch (batch.mKind) {
     case BatchKind::kWrite:
       PrepareParallelReplacements();
-      batch.StartWorkers(threads, [system, sweep_all](SettingsBatch::Job& job) {
-        return Write(system, sweep_all, job);
+      batch.StartWorkers(threads, [system, sweep_all, names](SettingsBatch::Job& job) {
+        return Write(system, sweep_all, (*names)[job.index], job);
       });
       break;
     case BatchKind::kRemoveStorage:
     case BatchKind::kRemoveSites: {
       const bool settings_too = batch.mKind == BatchKind::kRemoveSites;
-      batch.StartWorkers(threads, [storage, system, settings_too](SettingsBatch::Job& job) {
-        return RemoveSite(storage, system, settings_too, job);
+      batch.StartWorkers(threads, [storage, system, settings_too, names](SettingsBatch::Job& job) {
+        return RemoveSite(storage, system, settings_too, (*names)[job.index], job);
       });
       break;
     }
     case BatchKind::kDeleteAll: {
       const std::vector<Descriptor>* folders = &batch.mFolders;
-      batch.StartWorkers(threads,
-                         [folders](SettingsBatch::Job& job) { return RemoveEntry(*folders, job); });
+      batch.StartWorkers(threads, [folders, names](SettingsBatch::Job& job) {
+        return RemoveEntry(*folders, (*names)[job.index], job);
+      });
       break;
     }
   }
 }
 
-BatchSteps::Outcome BatchSteps::Write(int system_folder, bool sweep_all, SettingsBatch::Job& job) {
+BatchSteps::Outcome BatchSteps::Write(int system_folder, bool sweep_all, const std::string& domain,
+                                      SettingsBatch::Job& job) {
   const Descriptor folder =
-      OpenFolderAt(system_folder, SiteFolderName(job.name).c_str(), FolderUse::kAtCallsOnly);
+      OpenFolderAt(system_folder, SiteFolderName(domain).c_str(), FolderUse::kAtCallsOnly);
   // Missing, a link, no folder, or not opened now: the single write knows
   // what each means and what to say.
   if (!folder.valid()) return Outcome::kByTheBook;
@@ -179,15 +194,15 @@ BatchSteps::Outcome BatchSteps::Write(int system_folder, bool sweep_all, Setting
 }
 
 BatchSteps::Outcome BatchSteps::RemoveSite(int storage, int system, bool settings_too,
-                                           SettingsBatch::Job& job) {
+                                           const std::string& domain, SettingsBatch::Job& job) {
   // The storage first: a site whose storage could not go keeps its
   // settings and its listing.
-  if (storage >= 0 && !RemoveTreeAt(storage, job.name.c_str(), &job.removal)) {
+  if (storage >= 0 && !RemoveTreeAt(storage, domain.c_str(), &job.removal)) {
     job.folder = 0;
     return Outcome::kFailed;
   }
   if (settings_too && system >= 0 &&
-      !RemoveTreeAt(system, SiteFolderName(job.name).c_str(), &job.removal)) {
+      !RemoveTreeAt(system, SiteFolderName(domain).c_str(), &job.removal)) {
     job.folder = 1;
     return Outcome::kFailed;
   }
@@ -195,18 +210,29 @@ BatchSteps::Outcome BatchSteps::RemoveSite(int storage, int system, bool setting
 }
 
 BatchSteps::Outcome BatchSteps::RemoveEntry(const std::vector<Descriptor>& folders,
-                                            SettingsBatch::Job& job) {
-  return RemoveTreeAt(folders[job.folder].get(), job.name.c_str(), &job.removal) ? Outcome::kDone
-                                                                                 : Outcome::kFailed;
+                                            const std::string& name, SettingsBatch::Job& job) {
+  return RemoveTreeAt(folders[job.folder].get(), name.c_str(), &job.removal) ? Outcome::kDone
+                                                                             : Outcome::kFailed;
 }
 
 void BatchSteps::Prepare(SettingsManager& store, SettingsBatch& batch, size_t index) {
-  SettingsBatch::Job& job = batch.mJobs[index];
+  // The slot's last job was applied before this one was made ready.
+  SettingsBatch::Job& job = batch.JobOf(index);
+  job.index = index;
+  job.image.reset();
+  job.length = 0;
+  job.identity = FileIdentity();
+  job.sweep = false;
+  job.folder = batch.mKind == BatchKind::kDeleteAll ? batch.mEntryFolders[index] : -1;
+  job.removal = RemovalFailure();
+  job.error = 0;
+  job.outcome.store(Outcome::kPending);
+  const SimpleString domain(batch.mNames[index].c_str());
   if (batch.mKind != BatchKind::kWrite) {
     // A removal that cannot work relative to the store's folders goes the
     // way of a single removal.
     const bool by_the_book = batch.mKind != BatchKind::kDeleteAll &&
-                             (!SettingsManager::CanNameSiteFolder(SimpleString(job.name.c_str())) ||
+                             (!SettingsManager::CanNameSiteFolder(domain) ||
                               (batch.mStorageFolder < 0 && !batch.mNoStorage) ||
                               (batch.mKind == BatchKind::kRemoveSites && batch.mSystemFolder < 0 &&
                                !batch.mNoSystemFolder));
@@ -217,11 +243,9 @@ void BatchSteps::Prepare(SettingsManager& store, SettingsBatch& batch, size_t in
     }
     return;
   }
-  SiteChange& change = batch.mChanges[index];
-  const SimpleString domain(change.domain.c_str());
   // In memory first, as SetSettings does.
   SettingsMap* settings = store.EnsureSettingsAreLoadedForDomain(domain);
-  for (const SettingDataItem& item : change.items) settings->insert(item.mName, item);
+  for (const SettingDataItem& item : batch.ItemsOf(index)) settings->insert(item.mName, item);
   if (batch.mSystemFolder < 0 || !SettingsManager::CanNameSiteFolder(domain) ||
       SettingsManager::IsMasterDomain(domain)) {
     job.outcome.store(Outcome::kByTheBook);
@@ -247,9 +271,8 @@ void BatchSteps::Apply(SettingsManager& store, SettingsBatch& batch, size_t inde
 }
 
 void BatchSteps::ApplyWrite(SettingsManager& store, SettingsBatch& batch, size_t index) {
-  SettingsBatch::Job& job = batch.mJobs[index];
-  SiteChange& change = batch.mChanges[index];
-  const SimpleString domain(change.domain.c_str());
+  SettingsBatch::Job& job = batch.JobOf(index);
+  const SimpleString domain(batch.mNames[index].c_str());
   bool written = false;
   switch (job.outcome.load(std::memory_order_acquire)) {
     case Outcome::kDone: {
@@ -271,18 +294,17 @@ void BatchSteps::ApplyWrite(SettingsManager& store, SettingsBatch& batch, size_t
     case Outcome::kByTheBook:
     case Outcome::kPending: {
       std::vector<const SimpleString*> keys;
-      for (const SettingDataItem& item : change.items) keys.push_back(&item.mName);
+      for (const SettingDataItem& item : batch.ItemsOf(index)) keys.push_back(&item.mName);
       written = store.WriteDomain(domain, {keys.data(), static_cast<uint32_t>(keys.size())});
       break;
     }
   }
   if (written) {
-    batch.mSucceeded.push_back(change.domain);
+    batch.mSucceeded.push_back(static_cast<uint32_t>(index));
   } else {
     batch.mAllSucceeded = false;
   }
-  change.items.clear();
-  change.items.shrink_to_fit();
+  if (!batch.mItems.empty()) std::vector<SettingDataItem>().swap(batch.mItems[index]);
 }
 
 bool BatchSteps::RemoveByTheBook(SettingsManager& store, BatchKind kind,
@@ -293,8 +315,8 @@ bool BatchSteps::RemoveByTheBook(SettingsManager& store, BatchKind kind,
 }
 
 void BatchSteps::ApplyRemoval(SettingsManager& store, SettingsBatch& batch, size_t index) {
-  SettingsBatch::Job& job = batch.mJobs[index];
-  const SimpleString domain(job.name.c_str());
+  SettingsBatch::Job& job = batch.JobOf(index);
+  const SimpleString domain(batch.mNames[index].c_str());
   bool removed = false;
   switch (job.outcome.load(std::memory_order_acquire)) {
     case Outcome::kDone:
@@ -319,7 +341,7 @@ void BatchSteps::ApplyRemoval(SettingsManager& store, SettingsBatch& batch, size
   if (!removed) {
     batch.mAllSucceeded = false;
   } else if (batch.mKind != BatchKind::kDeleteAll) {
-    batch.mSucceeded.push_back(job.name);
+    batch.mSucceeded.push_back(static_cast<uint32_t>(index));
   }
 }
 
@@ -331,8 +353,8 @@ void BatchSteps::Finish(SettingsManager& store, SettingsBatch& batch) {
     // finish, for the reason the write gave.
     if (!store.mRemovalFailed) {
       store.mRemovalFailed = true;
-      store.mRemovalFailure = {batch.mSucceeded.front(), store.SystemDirectory().mString,
-                               store.mWriteError, true};
+      store.mRemovalFailure = {batch.mNames[batch.mSucceeded.front()],
+                               store.SystemDirectory().mString, store.mWriteError, true};
     }
     batch.mSucceeded.clear();
     batch.mAllSucceeded = false;
@@ -365,9 +387,24 @@ void BatchSteps::Finish(SettingsManager& store, SettingsBatch& batch) {
 
 std::unique_ptr<SettingsBatch> SettingsManager::StartBatch(std::vector<SiteChange> changes) {
   std::unique_ptr<SettingsBatch> batch(new SettingsBatch(BatchKind::kWrite));
-  batch->mJobs = std::vector<SettingsBatch::Job>(changes.size());
-  for (size_t i = 0; i < changes.size(); ++i) batch->mJobs[i].name = changes[i].domain;
-  batch->mChanges = std::move(changes);
+  batch->mNames.reserve(changes.size());
+  batch->mItems.reserve(changes.size());
+  for (SiteChange& change : changes) {
+    batch->mNames.push_back(std::move(change.domain));
+    batch->mItems.push_back(std::move(change.items));
+  }
+  return StartWrites(std::move(batch));
+}
+
+std::unique_ptr<SettingsBatch> SettingsManager::StartBatch(std::vector<std::string> sites,
+                                                           std::vector<SettingDataItem> items) {
+  std::unique_ptr<SettingsBatch> batch(new SettingsBatch(BatchKind::kWrite));
+  batch->mNames = std::move(sites);
+  batch->mSharedItems = std::move(items);
+  return StartWrites(std::move(batch));
+}
+
+std::unique_ptr<SettingsBatch> SettingsManager::StartWrites(std::unique_ptr<SettingsBatch> batch) {
   const SimpleString system = SystemDirectory();
   Descriptor folder = OpenFolder(system.mString, LastLink::kFollow, FolderUse::kAtCallsOnly);
   if (folder.valid()) batch->mSystemFolder = batch->AddFolder(std::move(folder), system);
@@ -378,8 +415,7 @@ std::unique_ptr<SettingsBatch> SettingsManager::StartBatch(std::vector<SiteChang
 std::unique_ptr<SettingsBatch> SettingsManager::StartRemovalBatch(std::vector<std::string> sites,
                                                                   BatchKind kind) {
   std::unique_ptr<SettingsBatch> batch(new SettingsBatch(kind));
-  batch->mJobs = std::vector<SettingsBatch::Job>(sites.size());
-  for (size_t i = 0; i < sites.size(); ++i) batch->mJobs[i].name = std::move(sites[i]);
+  batch->mNames = std::move(sites);
   // Opened as the single removals open them, once: local storage as the
   // batch's folder 0, the system folder as its folder 1 (the failures
   // name them so). A folder that cannot be opened leaves each site to a
@@ -456,10 +492,11 @@ std::unique_ptr<SettingsBatch> SettingsManager::StartDeleteAll() {
       batch->mEmptiedFolders.push_back(std::move(name));
     }
   }
-  batch->mJobs = std::vector<SettingsBatch::Job>(entries.size());
-  for (size_t i = 0; i < entries.size(); ++i) {
-    batch->mJobs[i].folder = entries[i].first;
-    batch->mJobs[i].name = std::move(entries[i].second);
+  batch->mNames.reserve(entries.size());
+  batch->mEntryFolders.reserve(entries.size());
+  for (std::pair<int, std::string>& entry : entries) {
+    batch->mEntryFolders.push_back(entry.first);
+    batch->mNames.push_back(std::move(entry.second));
   }
   BatchSteps::Start(*this, *batch, kRemovalThreads);
   return batch;
@@ -469,18 +506,18 @@ bool SettingsManager::StepBatch(SettingsBatch* batch, double seconds) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                         std::chrono::duration<double>(seconds));
-  const size_t total = batch->mJobs.size();
+  const size_t total = batch->total();
   while (!batch->mFinished) {
     bool moved = false;
     // Results first, in order: each frees its room for one more job.
     while (batch->mApplied < batch->mPrepared &&
-           batch->mJobs[batch->mApplied].outcome.load(std::memory_order_acquire) !=
+           batch->JobOf(batch->mApplied).outcome.load(std::memory_order_acquire) !=
                SettingsBatch::Outcome::kPending) {
       BatchSteps::Apply(*this, *batch, batch->mApplied++);
       moved = true;
       if (Clock::now() >= deadline) return false;
     }
-    while (batch->mPrepared < total && batch->mPrepared - batch->mApplied < kInFlight) {
+    while (batch->mPrepared < total && batch->mPrepared - batch->mApplied < batch->mSlots.size()) {
       BatchSteps::Prepare(*this, *batch, batch->mPrepared++);
       moved = true;
       if (Clock::now() >= deadline) return false;

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -61,12 +62,12 @@ class SettingsBatch {
   BatchKind kind() const { return mKind; }
   // How many sites (for delete all, entries) the batch has, and for how
   // many the result has been applied.
-  size_t total() const { return mJobs.size(); }
+  size_t total() const { return mNames.size(); }
   size_t done() const { return mApplied; }
   bool finished() const { return mFinished; }
   // The sites whose part reached the disk (written, found holding the new
   // bytes already, or removed), in the order given. For delete all: none.
-  const std::vector<std::string>& succeeded() const { return mSucceeded; }
+  std::vector<std::string> succeeded() const;
   // True when every part of the batch succeeded (what RunBatch returns).
   bool all_succeeded() const { return mAllSucceeded; }
 
@@ -83,8 +84,12 @@ class SettingsBatch {
                  // change is: the file changed since it was read, the
                  // folder is missing or no folder, ...
   };
+  // The work of one site (one entry, for delete all) while it is in
+  // flight: made ready, run by a worker, applied. Only a bounded number
+  // are in flight, each in a slot of its own, so that a batch of many
+  // sites holds little more than their names.
   struct Job {
-    std::string name;  // the domain; for delete all, the entry's name
+    size_t index = 0;  // of the site in the batch
     // A write's new image and its file as last seen.
     std::unique_ptr<unsigned char[]> image;
     unsigned long length = 0;
@@ -105,9 +110,15 @@ class SettingsBatch {
   // Starts up to `threads` workers (never more than jobs) running `work`
   // on the jobs queued.
   void StartWorkers(size_t threads, Work work);
-  // Hands the prepared job `index` to the workers.
+  // The slot of site `index` while it is in flight.
+  Job& JobOf(size_t index) { return mSlots[index % mSlots.size()]; }
+  // The items site `index` stores (kWrite).
+  const std::vector<SettingDataItem>& ItemsOf(size_t index) const {
+    return mItems.empty() ? mSharedItems : mItems[index];
+  }
+  // Hands the prepared job of site `index` to the workers.
   void Queue(size_t index);
-  // Waits until job `index` has an outcome, at most `seconds`.
+  // Waits until the job of site `index` has an outcome, at most `seconds`.
   void WaitFor(size_t index, double seconds);
   // Lets the workers end once their current job is done, and waits.
   void StopWorkers();
@@ -115,9 +126,14 @@ class SettingsBatch {
   int AddFolder(Descriptor folder, const SimpleString& path);
 
   BatchKind mKind;
-  std::vector<Job> mJobs;
-  std::vector<SiteChange> mChanges;  // kWrite: one per job
-  std::vector<std::string> mSucceeded;
+  // Per site: its name (for delete all, the entry's), and what it stores:
+  // its own items, or the items every site stores.
+  std::vector<std::string> mNames;
+  std::vector<std::vector<SettingDataItem>> mItems;
+  std::vector<SettingDataItem> mSharedItems;
+  std::vector<int> mEntryFolders;  // delete all: the folder of each entry
+  std::vector<Job> mSlots;
+  std::vector<uint32_t> mSucceeded;  // indices of the sites
   bool mAllSucceeded = true;
   size_t mPrepared = 0;  // jobs made ready on the caller's thread
   size_t mApplied = 0;   // jobs whose outcome it applied

@@ -192,17 +192,20 @@ class SettingsManager {
 
   // --- Changes of many sites at once (settings_batch.cc, settings_batch.h) ---
 
-  // Each site's change stored as SetSettings does; each site's storage, or
-  // each site, removed as RemoveDomainInformation does (the registry
-  // written once, at the end); everything, as delete all does. The panels'
-  // lock is held until the batch finishes.
+  // Each site's change stored as SetSettings does (or the same `items` for
+  // every one of `sites`); each site's storage, or each site, removed as
+  // RemoveDomainInformation does (the registry written once, at the end);
+  // everything, as delete all does. The panels' lock is held until the
+  // batch finishes.
   std::unique_ptr<SettingsBatch> StartBatch(std::vector<SiteChange> changes);
+  std::unique_ptr<SettingsBatch> StartBatch(std::vector<std::string> sites,
+                                            std::vector<SettingDataItem> items);
   std::unique_ptr<SettingsBatch> StartRemovalBatch(std::vector<std::string> sites, BatchKind kind);
   std::unique_ptr<SettingsBatch> StartDeleteAll();
-  // Works on `batch` for about `seconds` on the thread that started it;
+  // Works on `batch` for about `seconds` on the thread that started it:
   // true once it finished, its failures recorded as the single calls do.
+  // RunBatch steps it to its end: true when every site's part succeeded.
   bool StepBatch(SettingsBatch* batch, double seconds);
-  // Steps `batch` to its end; true when every site's part succeeded.
   bool RunBatch(SettingsBatch* batch);
 
   // --- Edits of the trusted locations (write.cc) ---
@@ -400,8 +403,8 @@ class SettingsManager {
   // Maps dropped from the cache by a reload or a merged write. Pointers
   // handed out may point into them: freed by ReleaseRetiredSettings.
   std::vector<SettingsMap*> mRetiredSettings;
-  // The batches' steps on the caller's thread (settings_batch.cc).
-  friend class BatchSteps;
+  friend class BatchSteps;  // the batches' steps on the caller's thread
+  std::unique_ptr<SettingsBatch> StartWrites(std::unique_ptr<SettingsBatch> batch);
 };
 
 }  // namespace SASM
