@@ -1,13 +1,9 @@
 // SettingsManager: the front of the per-user settings store shared with the
 // player plug-in.
 //
-// Layout (the names are in store_layout.h), with B the file manager's user
-// settings base directory:
-//   B/velmora.com/support/zintarplayer/sys              system directory Y
-//   Y/settings.sol                                      master settings
-//   Y/#<domain>/settings.sol                            a site's settings
-//   B/#SharedObjects/<first entry>                      local storage root R
-//   R/<domain>                                          a site's local storage
+// The store's layout, with the names Y (the system directory) and R (the
+// local storage root) used below, is drawn in store_layout.h; HACKING.md
+// lists the files the class is made of and what each does.
 //
 // Every domain's settings are loaded on first use and then kept in memory
 // (the settings cache) for the rest of the run; every change rewrites the
@@ -38,8 +34,6 @@
 // (or the failed write was one of loading's), memory keeps the change, the
 // only copy of it left. Either way the failure is recorded for
 // TakeWriteFailure.
-//
-// HACKING.md lists the files the class is made of and what each does.
 #ifndef ZINTAR_STORE_MANAGER_SETTINGS_MANAGER_H_
 #define ZINTAR_STORE_MANAGER_SETTINGS_MANAGER_H_
 
@@ -90,7 +84,6 @@ class SettingsManager {
   static const SimpleString& MasterDomain();
 
   // --- Loading and reading (load.cc) ---
-
   // (Re)loads the master settings, fills in missing defaults, makes sure of
   // a "domains" list and writes the master file. Always true.
   bool LoadMasterSettingsFromDisk();
@@ -128,7 +121,6 @@ class SettingsManager {
   uint64_t SizeOfLocalStorage(const SimpleString& domain) const;
 
   // --- Writing (write.cc) ---
-
   // Stores a copy of `item` under `key` and rewrites the domain's file
   // (see above for what a failed write leaves in memory).
   bool SetSetting(const SettingDataItem* item, const SimpleString& key, const SimpleString& domain);
@@ -155,7 +147,6 @@ class SettingsManager {
   bool AddDomainWithDefaultSettings(const SimpleString& domain);
 
   // --- Removing (remove.cc) ---
-
   bool DeleteDomainStorage(const SimpleString& domain);
   bool RemoveDomainInformation(const SimpleString& domain, bool remove_settings,
                                bool remove_local_storage);
@@ -191,7 +182,6 @@ class SettingsManager {
   void ReleaseRetiredSettings();
 
   // --- Changes of many sites at once (settings_batch.cc, settings_batch.h) ---
-
   // Each site's change stored as SetSettings does (or the same `items` for
   // every one of `sites`); each site's storage, or each site, removed as
   // RemoveDomainInformation does (the registry written once, at the end);
@@ -209,7 +199,6 @@ class SettingsManager {
   bool RunBatch(SettingsBatch* batch);
 
   // --- Edits of the trusted locations (write.cc) ---
-
   // Makes `edits` (see registry_merge.h) on the trusted locations in
   // memory and writes the master file, where they are made again on the
   // list as the file holds it then: what another writer changed in the
@@ -219,7 +208,6 @@ class SettingsManager {
   bool EditTrustedPaths(const ListEdits& edits);
 
   // --- Catching up without writing (reload.cc) ---
-
   // When the master file on disk is no longer the one last read or
   // written, reads it and makes it the cached master settings, and loads
   // the sites it newly lists; true then. Never writes: a missing or
@@ -273,9 +261,8 @@ class SettingsManager {
   // settings file in it. When it cannot be opened, `*loaded` says how the
   // file counts: missing with the folder; with kRefuse, a folder that is a
   // link (or no folder) holds empty settings, and one line says so;
-  // otherwise not read now.
-  // A site's folder is opened in the system folder held open (see
-  // SystemFolderForLoading), not through its whole path.
+  // otherwise not read now. A site's folder is opened in the system folder
+  // held open (see SystemFolderForLoading), not through its whole path.
   Descriptor OpenFolderToRead(const SimpleString& folder_path, LastLink last_link,
                               LoadedFile* loaded);
   // The system folder, held open for the sites' folders to be opened in
@@ -292,11 +279,10 @@ class SettingsManager {
   static bool SetAsideDamagedFile(int folder, const SimpleString& path);
   // Puts `settings` in the cache for `domain`, keeping the map it replaces.
   void ReplaceCachedSettings(const SimpleString& domain, SettingsMap* settings);
-  // Forgets a site's cached settings and file identity: added again, it
-  // starts from its defaults. ForgetSite also drops every entry of the
-  // site from the in-memory registry (false when there is no registry);
-  // ForgetAllSites forgets every cached site and empties the registry.
-  // Neither writes anything.
+  // Forgets a site's cached settings and file identity (added again, it
+  // starts from its defaults); ForgetSite also drops every entry of the
+  // site from the in-memory registry (false when there is none);
+  // ForgetAllSites forgets every site and empties the registry. No writes.
   void ForgetCachedSite(const SimpleString& domain);
   bool ForgetSite(const SimpleString& domain);
   void ForgetAllSites();
