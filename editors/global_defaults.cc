@@ -115,8 +115,8 @@ G_MODULE_EXPORT void on_site_privacy_always_deny_rbutton_toggled(GtkToggleButton
   const State state = blocked ? PermissionSetting::kSettingsPermissionBlock
                               : PermissionSetting::kSettingsPermissionAsk;
   const PermissionSetting permission(SASM::keys::kAlways, SASM::keys::kAllow, "");
-  const auto written = context->settings_manager->StartBatch(context->settings_manager->SiteNames(),
-                                                             permission.itemsFor(state));
+  const auto written = context->settings_manager->StartBatch(
+      context->settings_manager->SiteDomains(), permission.itemsFor(state));
   run_batch(context, nullptr, written.get(), BatchWords::kSaving);
   finish_store_change(context);
   offer_reset_undo(context, kCameraAndMicPage, std::move(reset));

@@ -1,6 +1,7 @@
 #include "editors/settings_reset.h"
 
 #include <cstring>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 
@@ -11,9 +12,9 @@ namespace {
 
 using SASM::SettingDataItem;
 
-bool SameSettings(const std::vector<SettingDataItem>& a, const std::vector<SettingDataItem>& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
+// True when the `count` items from `a` hold what those from `b` hold.
+bool SameSettings(const SettingDataItem* a, const SettingDataItem* b, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
     if (!SameSetting(a[i], b[i])) return false;
   }
   return true;
@@ -45,32 +46,43 @@ SettingsReset::SettingsReset(SASM::SettingsManager* store, const char* global_ke
           mStore->GetSetting(key, SASM::SettingsManager::MasterDomain())) {
     mGlobalBefore.push_back(*global);
   }
-  for (const std::string& domain : mStore->SiteNames()) {
-    Site site{domain, {}, {}};
-    if (Read(domain, &site.before)) mSites.push_back(std::move(site));
+  for (const SASM::SimpleString& domain : mStore->SiteDomains()) {
+    if (Read(domain, &mBefore)) mDomains.push_back(domain);
   }
 }
 
-bool SettingsReset::Read(const std::string& domain, std::vector<SettingDataItem>* items) const {
-  items->clear();
+bool SettingsReset::Read(const SASM::SimpleString& domain,
+                         std::vector<SettingDataItem>* items) const {
+  const size_t start = items->size();
   for (const char* key : mSiteKeys) {
-    const SettingDataItem* item =
-        mStore->GetSetting(SASM::SimpleString(key), SASM::SimpleString(domain.c_str()));
-    if (item == nullptr) return false;
+    const SettingDataItem* item = mStore->GetSetting(SASM::SimpleString(key), domain);
+    if (item == nullptr) {
+      items->resize(start);
+      return false;
+    }
     items->push_back(*item);
   }
   return true;
 }
 
 size_t SettingsReset::KeepChangedSites() {
-  std::vector<Site> changed;
-  for (Site& site : mSites) {
-    if (Read(site.domain, &site.after) && !SameSettings(site.before, site.after)) {
-      changed.push_back(std::move(site));
+  const size_t keys = mSiteKeys.size();
+  std::vector<SASM::SimpleString> domains;
+  std::vector<SettingDataItem> before, after;
+  for (size_t i = 0; i < mDomains.size(); ++i) {
+    const size_t mark = after.size();
+    if (!Read(mDomains[i], &after)) continue;
+    if (SameSettings(&mBefore[i * keys], &after[mark], keys)) {
+      after.resize(mark);
+      continue;
     }
+    domains.push_back(mDomains[i]);
+    before.insert(before.end(), mBefore.begin() + i * keys, mBefore.begin() + (i + 1) * keys);
   }
-  mSites = std::move(changed);
-  return mSites.size();
+  mDomains = std::move(domains);
+  mBefore = std::move(before);
+  mAfter = std::move(after);
+  return mDomains.size();
 }
 
 bool SettingsReset::UndoGlobal() {
@@ -80,15 +92,20 @@ bool SettingsReset::UndoGlobal() {
 }
 
 std::vector<SASM::SiteChange> SettingsReset::SiteChangesBack() const {
-  const std::vector<std::string> names = mStore->SiteNames();
-  const std::unordered_set<std::string> listed(names.begin(), names.end());
+  const std::vector<SASM::SimpleString> sites = mStore->SiteDomains();
+  std::unordered_set<std::string_view> listed;
+  for (const SASM::SimpleString& site : sites) listed.insert(site.mString);
+  const size_t keys = mSiteKeys.size();
   std::vector<SASM::SiteChange> changes;
-  for (const Site& site : mSites) {
-    std::vector<SettingDataItem> now;
-    if (listed.count(site.domain) == 0 || !Read(site.domain, &now) ||
-        !SameSettings(now, site.after))
+  std::vector<SettingDataItem> now;
+  for (size_t i = 0; i < mDomains.size(); ++i) {
+    now.clear();
+    if (listed.count(mDomains[i].mString) == 0 || !Read(mDomains[i], &now) ||
+        !SameSettings(now.data(), &mAfter[i * keys], keys))
       continue;
-    changes.push_back({site.domain, site.before});
+    changes.push_back(
+        {mDomains[i].mString, std::vector<SettingDataItem>(mBefore.begin() + i * keys,
+                                                           mBefore.begin() + (i + 1) * keys)});
   }
   return changes;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "store/core/setting_data_item.h"
+#include "store/core/simple_string.h"
 #include "store/manager/settings_batch.h"
 
 namespace SASM {
@@ -28,7 +29,7 @@ class SettingsReset {
   // that lacked one of the keys before is left out: its value can be
   // changed back but the key not taken away.
   size_t KeepChangedSites();
-  size_t ChangedSites() const { return mSites.size(); }
+  size_t ChangedSites() const { return mDomains.size(); }
 
   // Writes the recorded values back: the global value, and each kept
   // site's, as one batch. A site whose values were changed again since (or
@@ -42,19 +43,21 @@ class SettingsReset {
   std::vector<SASM::SiteChange> SiteChangesBack() const;
 
  private:
-  struct Site {
-    std::string domain;
-    std::vector<SASM::SettingDataItem> before;
-    std::vector<SASM::SettingDataItem> after;
-  };
-  // Copies of the domain's items under `keys`; false when one is missing.
-  bool Read(const std::string& domain, std::vector<SASM::SettingDataItem>* items) const;
+  // Appends copies of the domain's items under the site keys to `items`;
+  // false, with nothing appended, when one is missing.
+  bool Read(const SASM::SimpleString& domain, std::vector<SASM::SettingDataItem>* items) const;
 
   SASM::SettingsManager* mStore;
   std::string mGlobalKey;
   std::vector<const char*> mSiteKeys;
   std::vector<SASM::SettingDataItem> mGlobalBefore;  // empty when it had none
-  std::vector<Site> mSites;
+  // The sites recorded (sharing the registry's names) and, one after
+  // another in the order of mSiteKeys, their values before the change
+  // and, once KeepChangedSites ran, after it: a few pointers' worth per
+  // site, for a change of every site.
+  std::vector<SASM::SimpleString> mDomains;
+  std::vector<SASM::SettingDataItem> mBefore;
+  std::vector<SASM::SettingDataItem> mAfter;
 };
 
 // True when the two items hold the same type and value.

@@ -104,12 +104,15 @@ void CollectName(GtkTreeModel* model, GtkTreePath* /*path*/, GtkTreeIter* iterat
   g_free(text);
 }
 
-// The sites of the selected rows of the tree view, in list order.
-std::vector<std::string> SelectedSites(_GnomeVZCapplet* context, const char* tree_view_id) {
-  std::vector<std::string> names, sites;
+// The sites of the selected rows of the tree view, in list order, sharing
+// the registry's copies of their names.
+std::vector<SASM::SimpleString> SelectedSites(_GnomeVZCapplet* context, const char* tree_view_id) {
+  std::vector<std::string> names;
   for_each_selected(context, tree_view_id, CollectName, &names);
-  for (std::string& name : names) {
-    if (IsSiteRow(SASM::SimpleString(name.c_str()))) sites.push_back(std::move(name));
+  std::vector<SASM::SimpleString> sites;
+  for (const std::string& name : names) {
+    SASM::SimpleString site = SASM::SimpleString::SharedOrCopy(name.c_str());
+    if (IsSiteRow(site)) sites.push_back(site);
   }
   return sites;
 }

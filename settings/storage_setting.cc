@@ -1,6 +1,5 @@
 #include "settings/storage_setting.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -69,12 +68,9 @@ double StorageSetting::limitFor(_SettingsPermissionState state) {
   return kAllowLimit;
 }
 
-std::vector<std::string> StorageSetting::sitesToCommit() {
-  std::vector<std::string> sites = mSettingsManager->SiteNames();
-  // A registry entry named like the master domain is no site.
-  const std::string master = SASM::SettingsManager::MasterDomain().mString;
-  sites.erase(std::remove(sites.begin(), sites.end(), master), sites.end());
-  return sites;
+std::vector<SASM::SimpleString> StorageSetting::sitesToCommit() {
+  // Without an entry named like the master domain: it is no site.
+  return mSettingsManager->SiteDomains();
 }
 
 SASM::SettingDataItem StorageSetting::limitItem(_SettingsPermissionState state) {

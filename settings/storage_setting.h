@@ -37,7 +37,7 @@ class StorageSetting : public SettingBase {
   // The sites' part of a commit of `state` on the master domain, for a
   // batch of the store: every registered site stores `limitItem(state)`.
   // After a Block, the local storage of the sites written goes too.
-  std::vector<std::string> sitesToCommit();
+  std::vector<SASM::SimpleString> sitesToCommit();
   static SASM::SettingDataItem limitItem(_SettingsPermissionState state);
 
   // Bytes of local storage the domain uses; 0 for the master domain.

@@ -309,6 +309,19 @@ std::vector<std::string> SettingsManager::SiteNames() {
   return names;
 }
 
+std::vector<SimpleString> SettingsManager::SiteDomains() {
+  std::vector<SimpleString> domains;
+  const SDIVector* registry = GetDomains();
+  if (registry == nullptr) return domains;
+  domains.reserve(registry->mCount);
+  for (uint32_t i = 0; i < registry->mCount; ++i) {
+    const SimpleString& name = registry->itemAt(i)->mName;
+    // As in SiteNames: an entry named like the master domain is no site.
+    if (!IsMasterDomain(name)) domains.push_back(name);
+  }
+  return domains;
+}
+
 SettingsMap* SettingsManager::EnsureSettingsAreLoadedForDomain(const SimpleString& domain) {
   auto found = mDomainSettings.find(domain);
   if (found != mDomainSettings.end()) return found->mValue;

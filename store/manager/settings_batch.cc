@@ -30,7 +30,9 @@ constexpr size_t kRemovalThreads = 16;
 // held in memory at any time.
 constexpr size_t kInFlight = 1024;
 
-std::string SiteFolderName(const std::string& domain) { return layout::kSiteFolderPrefix + domain; }
+std::string SiteFolderName(const SimpleString& domain) {
+  return std::string(layout::kSiteFolderPrefix) + domain.mString;
+}
 
 }  // namespace
 
@@ -41,8 +43,8 @@ SettingsBatch::~SettingsBatch() {
   if (mLockHeld) mLock->Release();
 }
 
-std::vector<std::string> SettingsBatch::succeeded() const {
-  std::vector<std::string> names;
+std::vector<SimpleString> SettingsBatch::succeeded() const {
+  std::vector<SimpleString> names;
   names.reserve(mSucceeded.size());
   for (uint32_t index : mSucceeded) names.push_back(mNames[index]);
   return names;
@@ -117,11 +119,11 @@ class BatchSteps {
   static void Apply(SettingsManager& store, SettingsBatch& batch, size_t index);
   static void Finish(SettingsManager& store, SettingsBatch& batch);
   // What the workers run.
-  static Outcome Write(int system_folder, bool sweep_all, const std::string& domain,
+  static Outcome Write(int system_folder, bool sweep_all, const SimpleString& domain,
                        SettingsBatch::Job& job);
-  static Outcome RemoveSite(int storage, int system, bool settings_too, const std::string& domain,
+  static Outcome RemoveSite(int storage, int system, bool settings_too, const SimpleString& domain,
                             SettingsBatch::Job& job);
-  static Outcome RemoveEntry(const std::vector<Descriptor>& folders, const std::string& name,
+  static Outcome RemoveEntry(const std::vector<Descriptor>& folders, const SimpleString& name,
                              SettingsBatch::Job& job);
 
  private:
@@ -137,7 +139,7 @@ void BatchSteps::Start(SettingsManager& store, SettingsBatch& batch, size_t thre
   const bool sweep_all = store.mPanelLock.Held();
   batch.mSlots =
       std::vector<SettingsBatch::Job>(std::max<size_t>(1, std::min(kInFlight, batch.total())));
-  const std::vector<std::string>* names = &batch.mNames;
+  const std::vector<SimpleString>* names = &batch.mNames;
   const int system = batch.mSystemFolder >= 0 ? batch.mFolders[batch.mSystemFolder].get() : -1;
   const int storage = batch.mStorageFolder >= 0 ? batch.mFolders[batch.mStorageFolder].get() : -1;
   switch (batch.mKind) {
@@ -165,7 +167,7 @@ void BatchSteps::Start(SettingsManager& store, SettingsBatch& batch, size_t thre
   }
 }
 
-BatchSteps::Outcome BatchSteps::Write(int system_folder, bool sweep_all, const std::string& domain,
+BatchSteps::Outcome BatchSteps::Write(int system_folder, bool sweep_all, const SimpleString& domain,
                                       SettingsBatch::Job& job) {
   const Descriptor folder =
       OpenFolderAt(system_folder, SiteFolderName(domain).c_str(), FolderUse::kAtCallsOnly);
@@ -194,10 +196,10 @@ BatchSteps::Outcome BatchSteps::Write(int system_folder, bool sweep_all, const s
 }
 
 BatchSteps::Outcome BatchSteps::RemoveSite(int storage, int system, bool settings_too,
-                                           const std::string& domain, SettingsBatch::Job& job) {
+                                           const SimpleString& domain, SettingsBatch::Job& job) {
   // The storage first: a site whose storage could not go keeps its
   // settings and its listing.
-  if (storage >= 0 && !RemoveTreeAt(storage, domain.c_str(), &job.removal)) {
+  if (storage >= 0 && !RemoveTreeAt(storage, domain.mString, &job.removal)) {
     job.folder = 0;
     return Outcome::kFailed;
   }
@@ -210,8 +212,8 @@ BatchSteps::Outcome BatchSteps::RemoveSite(int storage, int system, bool setting
 }
 
 BatchSteps::Outcome BatchSteps::RemoveEntry(const std::vector<Descriptor>& folders,
-                                            const std::string& name, SettingsBatch::Job& job) {
-  return RemoveTreeAt(folders[job.folder].get(), name.c_str(), &job.removal) ? Outcome::kDone
+                                            const SimpleString& name, SettingsBatch::Job& job) {
+  return RemoveTreeAt(folders[job.folder].get(), name.mString, &job.removal) ? Outcome::kDone
                                                                              : Outcome::kFailed;
 }
 
@@ -227,7 +229,7 @@ void BatchSteps::Prepare(SettingsManager& store, SettingsBatch& batch, size_t in
   job.removal = RemovalFailure();
   job.error = 0;
   job.outcome.store(Outcome::kPending);
-  const SimpleString domain(batch.mNames[index].c_str());
+  const SimpleString& domain = batch.mNames[index];
   if (batch.mKind != BatchKind::kWrite) {
     // A removal that cannot work relative to the store's folders goes the
     // way of a single removal.
@@ -272,7 +274,7 @@ void BatchSteps::Apply(SettingsManager& store, SettingsBatch& batch, size_t inde
 
 void BatchSteps::ApplyWrite(SettingsManager& store, SettingsBatch& batch, size_t index) {
   SettingsBatch::Job& job = batch.JobOf(index);
-  const SimpleString domain(batch.mNames[index].c_str());
+  const SimpleString& domain = batch.mNames[index];
   bool written = false;
   switch (job.outcome.load(std::memory_order_acquire)) {
     case Outcome::kDone: {
@@ -316,7 +318,7 @@ bool BatchSteps::RemoveByTheBook(SettingsManager& store, BatchKind kind,
 
 void BatchSteps::ApplyRemoval(SettingsManager& store, SettingsBatch& batch, size_t index) {
   SettingsBatch::Job& job = batch.JobOf(index);
-  const SimpleString domain(batch.mNames[index].c_str());
+  const SimpleString& domain = batch.mNames[index];
   bool removed = false;
   switch (job.outcome.load(std::memory_order_acquire)) {
     case Outcome::kDone:
@@ -353,7 +355,7 @@ void BatchSteps::Finish(SettingsManager& store, SettingsBatch& batch) {
     // finish, for the reason the write gave.
     if (!store.mRemovalFailed) {
       store.mRemovalFailed = true;
-      store.mRemovalFailure = {batch.mNames[batch.mSucceeded.front()],
+      store.mRemovalFailure = {batch.mNames[batch.mSucceeded.front()].mString,
                                store.SystemDirectory().mString, store.mWriteError, true};
     }
     batch.mSucceeded.clear();
@@ -390,13 +392,13 @@ std::unique_ptr<SettingsBatch> SettingsManager::StartBatch(std::vector<SiteChang
   batch->mNames.reserve(changes.size());
   batch->mItems.reserve(changes.size());
   for (SiteChange& change : changes) {
-    batch->mNames.push_back(std::move(change.domain));
+    batch->mNames.push_back(SimpleString::SharedOrCopy(change.domain.c_str()));
     batch->mItems.push_back(std::move(change.items));
   }
   return StartWrites(std::move(batch));
 }
 
-std::unique_ptr<SettingsBatch> SettingsManager::StartBatch(std::vector<std::string> sites,
+std::unique_ptr<SettingsBatch> SettingsManager::StartBatch(std::vector<SimpleString> sites,
                                                            std::vector<SettingDataItem> items) {
   std::unique_ptr<SettingsBatch> batch(new SettingsBatch(BatchKind::kWrite));
   batch->mNames = std::move(sites);
@@ -412,7 +414,7 @@ std::unique_ptr<SettingsBatch> SettingsManager::StartWrites(std::unique_ptr<Sett
   return batch;
 }
 
-std::unique_ptr<SettingsBatch> SettingsManager::StartRemovalBatch(std::vector<std::string> sites,
+std::unique_ptr<SettingsBatch> SettingsManager::StartRemovalBatch(std::vector<SimpleString> sites,
                                                                   BatchKind kind) {
   std::unique_ptr<SettingsBatch> batch(new SettingsBatch(kind));
   batch->mNames = std::move(sites);
@@ -496,7 +498,7 @@ std::unique_ptr<SettingsBatch> SettingsManager::StartDeleteAll() {
   batch->mEntryFolders.reserve(entries.size());
   for (std::pair<int, std::string>& entry : entries) {
     batch->mEntryFolders.push_back(entry.first);
-    batch->mNames.push_back(std::move(entry.second));
+    batch->mNames.push_back(SimpleString(entry.second.c_str()));
   }
   BatchSteps::Start(*this, *batch, kRemovalThreads);
   return batch;

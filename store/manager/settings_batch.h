@@ -67,7 +67,7 @@ class SettingsBatch {
   bool finished() const { return mFinished; }
   // The sites whose part reached the disk (written, found holding the new
   // bytes already, or removed), in the order given. For delete all: none.
-  std::vector<std::string> succeeded() const;
+  std::vector<SimpleString> succeeded() const;
   // True when every part of the batch succeeded (what RunBatch returns).
   bool all_succeeded() const { return mAllSucceeded; }
 
@@ -128,7 +128,7 @@ class SettingsBatch {
   BatchKind mKind;
   // Per site: its name (for delete all, the entry's), and what it stores:
   // its own items, or the items every site stores.
-  std::vector<std::string> mNames;
+  std::vector<SimpleString> mNames;
   std::vector<std::vector<SettingDataItem>> mItems;
   std::vector<SettingDataItem> mSharedItems;
   std::vector<int> mEntryFolders;  // delete all: the folder of each entry

@@ -113,6 +113,9 @@ class SettingsManager {
   // The names of the sites in the registry as it stands in memory, in its
   // order: every entry but one named like the master domain.
   std::vector<std::string> SiteNames();
+  // The same as the registry's own strings, which share their one copy of
+  // each name: a list of every site for the price of a pointer each.
+  std::vector<SimpleString> SiteDomains();
   // False for a site domain that cannot be one path component (empty,
   // holding "/", "." or ".."): such a domain never reaches the disk. True
   // for the master domain.
@@ -188,9 +191,10 @@ class SettingsManager {
   // everything, as delete all does. The panels' lock is held until the
   // batch finishes.
   std::unique_ptr<SettingsBatch> StartBatch(std::vector<SiteChange> changes);
-  std::unique_ptr<SettingsBatch> StartBatch(std::vector<std::string> sites,
+  std::unique_ptr<SettingsBatch> StartBatch(std::vector<SimpleString> sites,
                                             std::vector<SettingDataItem> items);
-  std::unique_ptr<SettingsBatch> StartRemovalBatch(std::vector<std::string> sites, BatchKind kind);
+  std::unique_ptr<SettingsBatch> StartRemovalBatch(std::vector<SimpleString> sites,
+                                                   BatchKind kind);
   std::unique_ptr<SettingsBatch> StartDeleteAll();
   // Works on `batch` for about `seconds` on the thread that started it:
   // true once it finished, its failures recorded as the single calls do.

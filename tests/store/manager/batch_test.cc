@@ -73,6 +73,18 @@ struct Case {
   std::function<std::unique_ptr<SASM::SettingsBatch>(SettingsManager&)> batch;
 };
 
+std::vector<SASM::SimpleString> Domains(const std::vector<std::string>& names) {
+  std::vector<SASM::SimpleString> domains;
+  for (const std::string& name : names) domains.push_back(SASM::SimpleString(name.c_str()));
+  return domains;
+}
+
+std::vector<std::string> Names(const std::vector<SASM::SimpleString>& domains) {
+  std::vector<std::string> names;
+  for (const SASM::SimpleString& domain : domains) names.push_back(domain.mString);
+  return names;
+}
+
 TEST(BatchTest, LeavesTheStoreAsTheSameChangesMadeOneByOne) {
   const std::vector<std::string> some = {"b.test", "d.test"};
   const std::vector<Case> cases = {
@@ -95,7 +107,7 @@ TEST(BatchTest, LeavesTheStoreAsTheSameChangesMadeOneByOne) {
          return all;
        },
        [&some](SettingsManager& m) {
-         return m.StartRemovalBatch(some, BatchKind::kRemoveStorage);
+         return m.StartRemovalBatch(Domains(some), BatchKind::kRemoveStorage);
        }},
       {"sites",
        [&some](SettingsManager& m) {
@@ -105,7 +117,9 @@ TEST(BatchTest, LeavesTheStoreAsTheSameChangesMadeOneByOne) {
          }
          return all;
        },
-       [&some](SettingsManager& m) { return m.StartRemovalBatch(some, BatchKind::kRemoveSites); }},
+       [&some](SettingsManager& m) {
+         return m.StartRemovalBatch(Domains(some), BatchKind::kRemoveSites);
+       }},
       {"delete all",
        [](SettingsManager& m) { return m.RemoveAllSettingsAndOrLocalStorage(true, true); },
        [](SettingsManager& m) { return m.StartDeleteAll(); }},
@@ -141,7 +155,7 @@ TEST(BatchTest, AFileThatHoldsTheNewBytesAlreadyIsNotWrittenAgain) {
   ASSERT_TRUE(store.manager().RunBatch(batch.get()));
   EXPECT_EQ(InodeOf(store.SiteFile("a.test")), a) << "rewritten with the same bytes";
   EXPECT_NE(InodeOf(store.SiteFile("b.test")), b);
-  EXPECT_EQ(batch->succeeded(), (std::vector<std::string>{"a.test", "b.test"}));
+  EXPECT_EQ(Names(batch->succeeded()), (std::vector<std::string>{"a.test", "b.test"}));
 }
 
 TEST(BatchTest, AFileAnotherWriterChangedIsMergedWith) {
@@ -200,11 +214,12 @@ TEST_F(BatchFailureTest, ASiteWhoseStorageStaysKeepsItsSettingsAndListing) {
   const std::string stuck = store.SharedObjects() + "/AB7/b.test/movie";
   const ChildOutcome outcome = RunInChild([&] {
     if (!BecomeUser(NobodyId()) || chmod(stuck.c_str(), 0555) != 0) return 10;
-    const auto batch = manager.StartRemovalBatch({"a.test", "b.test"}, BatchKind::kRemoveSites);
+    const auto batch =
+        manager.StartRemovalBatch(Domains({"a.test", "b.test"}), BatchKind::kRemoveSites);
     if (manager.RunBatch(batch.get())) return 1;
     SASM::StoreFailure failure;
     if (!manager.TakeRemovalFailure(&failure) || failure.site != "b.test") return 2;
-    return batch->succeeded() == std::vector<std::string>{"a.test"} ? 0 : 3;
+    return Names(batch->succeeded()) == std::vector<std::string>{"a.test"} ? 0 : 3;
   });
   ASSERT_EQ(outcome.exit_code, 0) << outcome.error_text;
   store.Close();
