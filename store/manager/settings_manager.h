@@ -113,8 +113,7 @@ class SettingsManager {
   // The names of the sites in the registry as it stands in memory, in its
   // order: every entry but one named like the master domain.
   std::vector<std::string> SiteNames();
-  // The same as the registry's own strings, which share their one copy of
-  // each name: a list of every site for the price of a pointer each.
+  // The same as the registry's strings, which share one copy of each name.
   std::vector<SimpleString> SiteDomains();
   // False for a site domain that cannot be one path component (empty,
   // holding "/", "." or ".."): such a domain never reaches the disk. True
