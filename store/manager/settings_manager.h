@@ -66,9 +66,8 @@ class FileManager;
 
 class SettingsManager {
  public:
-  // The settings cache: domain name to that domain's map. Nothing reaches
-  // a file or the screen in its order, so it is a table that grows with
-  // the number of sites rather than one of 16 fixed buckets.
+  // The settings cache: domain name to that domain's map, a table that
+  // grows with the sites (nothing reaches a file or the screen in its order).
   using DomainSettingsCache = GrowingHashMap<SettingsMap*>;
 
   // Computes the store's paths and loads, completes and rewrites the master
