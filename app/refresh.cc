@@ -6,6 +6,7 @@
 #include "app/localize.h"
 #include "app/site_filter.h"
 #include "app/site_order.h"
+#include "app/site_rows.h"
 #include "app/site_sort_state.h"
 #include "settings/permission_setting.h"
 #include "settings/storage_setting.h"
@@ -34,47 +35,69 @@ std::vector<int> RowOrder(GtkListStore* store, int domain_column, int state_colu
                           const std::vector<guint64>* used_bytes, int used_column) {
   const SiteListSort sort = site_list_sort(store);
   const bool descending = sort.order == GTK_SORT_DESCENDING;
-  if (sort.column == domain_column) {
-    DomainKeys keys;
-    keys.Reserve(domains.size(), domains.size() * 32);
-    for (const char* domain : domains) keys.Add(domain);
-    return sorted_rows(keys, descending);
-  }
-  if (sort.column == state_column) {
-    // The state's 32 bits as an unsigned number.
-    std::vector<uint64_t> keys(states.size());
-    for (size_t i = 0; i < states.size(); ++i) keys[i] = static_cast<uint32_t>(states[i]);
-    return sorted_rows(keys, descending);
-  }
-  if (used_bytes != nullptr && sort.column == used_column) {
-    return sorted_rows(std::vector<uint64_t>(used_bytes->begin(), used_bytes->end()), descending);
+  if (sort.column >= 0) {
+    static const char kMemoKey[] = "zintar-sort-memo";
+    auto* memo = static_cast<SortMemo*>(g_object_get_data(G_OBJECT(store), kMemoKey));
+    if (memo == nullptr) {
+      memo = new SortMemo;
+      g_object_set_data_full(G_OBJECT(store), kMemoKey, memo,
+                             [](gpointer kept) { delete static_cast<SortMemo*>(kept); });
+    }
+    if (sort.column == domain_column) return memo->ByDomain(domains, descending);
+    if (sort.column == state_column) {
+      // The state's 32 bits as an unsigned number.
+      std::vector<uint64_t> keys(states.size());
+      for (size_t i = 0; i < states.size(); ++i) keys[i] = static_cast<uint32_t>(states[i]);
+      return memo->ByNumber(keys, descending);
+    }
+    if (used_bytes != nullptr && sort.column == used_column) {
+      return memo->ByNumber(std::vector<uint64_t>(used_bytes->begin(), used_bytes->end()),
+                            descending);
+    }
   }
   std::vector<int> order(domains.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
   return order;
 }
 
+// Puts `rows` (in registry order) in the store in the order of its sort,
+// through `refill`, which hands the view the new rows when they differ.
+void ShowRows(GtkListStore* store, const SiteRowColumns& columns, const SiteRows& rows,
+              SiteListRefill* refill) {
+  const std::vector<int> order =
+      RowOrder(store, columns.domain, columns.state, rows.domains, rows.states,
+               columns.bytes >= 0 ? &rows.bytes : nullptr, columns.bytes);
+  SiteRows sorted;
+  sorted.domains.reserve(order.size());
+  sorted.states.reserve(order.size());
+  for (int i : order) {
+    sorted.domains.push_back(rows.domains[i]);
+    sorted.states.push_back(rows.states[i]);
+    if (columns.bytes >= 0) sorted.bytes.push_back(rows.bytes[i]);
+  }
+  if (site_rows_shown(store, columns, sorted)) return;
+  refill->RowsChange();
+  write_site_rows(store, columns, sorted);
+}
+
 // Rewrites a camera and microphone or peer-assisted networking list. With
 // `forced_state` non-zero every row shows that state instead of the site's.
-void RefreshPermissionList(_GnomeVZCapplet* context, const char* list_id, const char* always_key,
-                           const char* allow_key, int forced_state) {
-  GtkListStore* store = ListStore(context, list_id);
-  gtk_list_store_clear(store);
+void RefreshPermissionList(_GnomeVZCapplet* context, SiteListKind kind, const char* list_id,
+                           const char* always_key, const char* allow_key, int forced_state) {
+  SiteListRefill refill(context, kind);
   const SASM::SDIVector* domains = context->settings_manager->GetDomains();
   const uint32_t count = domains != nullptr ? domains->mCount : 0;
-  std::vector<const char*> names(count);
-  std::vector<int> states(count);
+  SiteRows rows;
+  rows.domains.resize(count);
+  rows.states.resize(count);
   for (uint32_t i = 0; i < count; ++i) {
     const SASM::SimpleString& domain = DomainAt(domains, i);
-    names[i] = domain.mString;
-    states[i] = forced_state != 0 ? forced_state
-                                  : PermissionSetting(always_key, allow_key, domain).getState();
+    rows.domains[i] = domain.mString;
+    rows.states[i] = forced_state != 0
+                         ? forced_state
+                         : PermissionSetting(always_key, allow_key, domain).getState();
   }
-  for (int i : RowOrder(store, kPermissionDomain, kPermissionState, names, states, nullptr, -1)) {
-    // Appended with its values at once: one notification per row.
-    gtk_list_store_insert_with_values(store, nullptr, -1, kPermissionDomain, names[i],
-                                      kPermissionState, states[i], -1);
-  }
+  ShowRows(ListStore(context, list_id), {kPermissionDomain, kPermissionState, -1}, rows, &refill);
 }
 
 void RefreshCameraAndMicPage(_GnomeVZCapplet* context) {
@@ -85,8 +108,8 @@ void RefreshCameraAndMicPage(_GnomeVZCapplet* context) {
     set_toggle(context, "site_privacy_always_ask_rbutton", true);
   }
   set_sensitive(context, "remove_site_privacy_setting_button", false);
-  const SiteListRefill refill(context, kCameraAndMicList);
-  RefreshPermissionList(context, "site_privacy_list", SASM::keys::kAlways, SASM::keys::kAllow, 0);
+  RefreshPermissionList(context, kCameraAndMicList, "site_privacy_list", SASM::keys::kAlways,
+                        SASM::keys::kAllow, 0);
 }
 
 void RefreshPeerAssistedPage(_GnomeVZCapplet* context) {
@@ -99,8 +122,8 @@ void RefreshPeerAssistedPage(_GnomeVZCapplet* context) {
   set_sensitive(context, "site_p2p_button", !blocked);
   // While all sites are blocked the rows show Block; the sites' own
   // settings stay in the store and show again once the block is lifted.
-  const SiteListRefill refill(context, kPeerAssistedList);
-  RefreshPermissionList(context, "site_p2p_list", SASM::keys::kPeerAlways, SASM::keys::kPeerAllow,
+  RefreshPermissionList(context, kPeerAssistedList, "site_p2p_list", SASM::keys::kPeerAlways,
+                        SASM::keys::kPeerAllow,
                         blocked ? PermissionSetting::kSettingsPermissionBlock : 0);
 }
 
@@ -121,30 +144,24 @@ void RefreshStoragePage(_GnomeVZCapplet* context) {
   }
   set_sensitive(context, "remove_site_storage_setting_button", false);
 
-  GtkListStore* store = ListStore(context, "site_storage_list");
-  const SiteListRefill refill(context, kStorageList);
-  gtk_list_store_clear(store);
+  SiteListRefill refill(context, kStorageList);
   const SASM::SDIVector* domains = context->settings_manager->GetDomains();
   const uint32_t count = domains != nullptr ? domains->mCount : 0;
-  std::vector<const char*> names(count);
-  std::vector<int> states(count);
-  std::vector<guint64> used_bytes(count);
+  SiteRows rows;
+  rows.domains.resize(count);
+  rows.states.resize(count);
+  rows.bytes.resize(count);
   for (uint32_t i = 0; i < count; ++i) {
     const SASM::SimpleString& domain = DomainAt(domains, i);
     StorageSetting storage(SASM::keys::kLimit, domain);
-    names[i] = domain.mString;
+    rows.domains[i] = domain.mString;
     const double used = storage.spaceUsed();
     // The whole count, so that a site past 4 GB sorts by its real size.
-    used_bytes[i] = used > 0 ? static_cast<guint64>(used) : 0;
-    states[i] = storage.getPermissionState();
+    rows.bytes[i] = used > 0 ? static_cast<guint64>(used) : 0;
+    rows.states[i] = storage.getPermissionState();
   }
-  for (int i : RowOrder(store, kStorageDomain, kStorageState, names, states, &used_bytes,
-                        kStorageUsedBytes)) {
-    // The texts of the space and the permission are drawn from the numbers.
-    gtk_list_store_insert_with_values(store, nullptr, -1, kStorageDomain, names[i],
-                                      kStorageUsedBytes, used_bytes[i], kStorageState, states[i],
-                                      -1);
-  }
+  ShowRows(ListStore(context, "site_storage_list"),
+           {kStorageDomain, kStorageState, kStorageUsedBytes}, rows, &refill);
 }
 
 void RefreshTrustedLocations(_GnomeVZCapplet* context) {

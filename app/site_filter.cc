@@ -241,8 +241,12 @@ void ShowStore(_GnomeVZCapplet* context, SiteListKind kind, bool keep_selection,
 }  // namespace
 
 SiteListRefill::SiteListRefill(_GnomeVZCapplet* context, SiteListKind kind)
-    : mContext(context), mKind(kind) {
-  GtkWidget* view = get_widget(context->builder, Widgets(kind).tree_view);
+    : mContext(context), mKind(kind) {}
+
+void SiteListRefill::RowsChange() {
+  if (mRowsChange) return;
+  mRowsChange = true;
+  GtkWidget* view = get_widget(mContext->builder, Widgets(mKind).tree_view);
   if (view != nullptr) gtk_tree_view_set_model(GTK_TREE_VIEW(view), nullptr);
 }
 
@@ -252,13 +256,22 @@ SiteListRefill::~SiteListRefill() {
   set_label_text(mContext, list.search_label, kSearchLabel, nullptr, nullptr);
   connect_site_search(mContext, mKind);
   AddPermissionCell(mContext, list);
+  if (list.used_column != nullptr) AddUsedCell(mContext, list);
+  GtkWidget* view = get_widget(mContext->builder, list.tree_view);
+  if (view == nullptr) return;
+  use_fixed_height_rows(mContext, GTK_TREE_VIEW(view));
+  // The view still shows the search's filter over the same rows: the place
+  // in the list, the count and the bars stay as they are. A refresh takes
+  // the view back to no selection, as a new filter would.
+  GtkTreeModel* shown = gtk_tree_view_get_model(GTK_TREE_VIEW(view));
+  if (!mRowsChange && shown != nullptr && GTK_IS_TREE_MODEL_FILTER(shown)) {
+    gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(GTK_TREE_VIEW(view)));
+    return;
+  }
   if (list.used_column != nullptr) {
-    AddUsedCell(mContext, list);
     GObject* store = gtk_builder_get_object(mContext->builder, list.store);
     if (store != nullptr) NoteLargest(GTK_TREE_MODEL(store));
   }
-  GtkWidget* view = get_widget(mContext->builder, list.tree_view);
-  if (view != nullptr) use_fixed_height_rows(mContext, GTK_TREE_VIEW(view));
   ShowStore(mContext, mKind, false, false);
 }
 

@@ -15,10 +15,12 @@
 
 #include "app/context.h"
 
-// While it lives, the view of list `kind` shows no model, so that its store
-// can be emptied and filled again without the view or a filter following
-// each row. At its end the view shows a new filter over the store, for the
-// search field's text, and the count and the bars follow the new rows.
+// The refresh of list `kind`'s rows. Once RowsChange is called, until the
+// end of this object, the view shows no model, so that the store's rows can
+// change without the view or a filter following each one; at the end the
+// view shows a new filter over the store, for the search field's text, and
+// the count and the bars follow the new rows. Without RowsChange the view
+// keeps the filter it shows, its selection cleared.
 class SiteListRefill {
  public:
   SiteListRefill(_GnomeVZCapplet* context, SiteListKind kind);
@@ -26,9 +28,12 @@ class SiteListRefill {
   SiteListRefill(const SiteListRefill&) = delete;
   SiteListRefill& operator=(const SiteListRefill&) = delete;
 
+  void RowsChange();
+
  private:
   _GnomeVZCapplet* mContext;
   SiteListKind mKind;
+  bool mRowsChange = false;
 };
 
 // Shows the rows of list `kind` that match its search field's text now; the

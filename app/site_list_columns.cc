@@ -1,6 +1,7 @@
 #include "app/site_list_columns.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -37,11 +38,23 @@ int HeaderWidth(GtkTreeViewColumn* column) {
   GtkWidget* button = column->button;
   if (button == nullptr) return 0;
   const gboolean indicator = gtk_tree_view_column_get_sort_indicator(column);
-  gtk_tree_view_column_set_sort_indicator(column, TRUE);
+  if (!indicator) gtk_tree_view_column_set_sort_indicator(column, TRUE);
   GtkRequisition requisition;
   gtk_widget_size_request(button, &requisition);
-  gtk_tree_view_column_set_sort_indicator(column, indicator);
+  if (!indicator) gtk_tree_view_column_set_sort_indicator(column, FALSE);
   return requisition.width;
+}
+
+// True when the column was last sized for its title as it is now: the
+// texts of a language change together.
+bool SizedForTitle(GtkTreeViewColumn* column) {
+  static const char kSizedFor[] = "zintar-sized-for";
+  const char* title = gtk_tree_view_column_get_title(column);
+  const auto* sized = static_cast<const char*>(g_object_get_data(G_OBJECT(column), kSizedFor));
+  if (sized != nullptr && title != nullptr && strcmp(sized, title) == 0) return true;
+  g_object_set_data_full(G_OBJECT(column), kSizedFor, g_strdup(title != nullptr ? title : ""),
+                         g_free);
+  return false;
 }
 
 // The width a column needs for the widest of `texts` in its first cell, as
@@ -82,6 +95,11 @@ void use_fixed_height_rows(_GnomeVZCapplet* context, GtkTreeView* view) {
   for (GList* it = columns; it != nullptr; it = it->next) {
     auto* column = GTK_TREE_VIEW_COLUMN(it->data);
     const bool sized = gtk_tree_view_column_get_sizing(column) == GTK_TREE_VIEW_COLUMN_FIXED;
+    const bool same_title = SizedForTitle(column);
+    if (sized && same_title) {
+      first = false;
+      continue;
+    }
     int width = HeaderWidth(column);
     if (first) {
       // The site column: its header's width at least, and the rest of the

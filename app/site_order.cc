@@ -62,3 +62,44 @@ std::vector<int> sorted_rows(const DomainKeys& keys, bool descending) {
 std::vector<int> sorted_rows(const std::vector<uint64_t>& keys, bool descending) {
   return Sorted(keys.size(), descending, [&keys](int a, int b) { return keys[a] < keys[b]; });
 }
+
+bool SortMemo::Holds(const std::vector<const char*>& domains) const {
+  size_t at = 0;
+  for (const char* domain : domains) {
+    const size_t length = strlen(domain != nullptr ? domain : "") + 1;
+    if (at + length > mDomains.size() ||
+        memcmp(mDomains.data() + at, domain != nullptr ? domain : "", length) != 0) {
+      return false;
+    }
+    at += length;
+  }
+  return at == mDomains.size();
+}
+
+const std::vector<int>& SortMemo::ByDomain(const std::vector<const char*>& domains,
+                                           bool descending) {
+  if (mKind == kDomains && mDescending == descending && mOrder.size() == domains.size() &&
+      Holds(domains)) {
+    return mOrder;
+  }
+  DomainKeys keys;
+  mDomains.clear();
+  for (const char* domain : domains) {
+    keys.Add(domain);
+    const char* text = domain != nullptr ? domain : "";
+    mDomains.insert(mDomains.end(), text, text + strlen(text) + 1);
+  }
+  mOrder = sorted_rows(keys, descending);
+  mKind = kDomains;
+  mDescending = descending;
+  return mOrder;
+}
+
+const std::vector<int>& SortMemo::ByNumber(const std::vector<uint64_t>& keys, bool descending) {
+  if (mKind == kNumbers && mDescending == descending && mNumbers == keys) return mOrder;
+  mNumbers = keys;
+  mOrder = sorted_rows(keys, descending);
+  mKind = kNumbers;
+  mDescending = descending;
+  return mOrder;
+}

@@ -38,4 +38,25 @@ class DomainKeys {
 std::vector<int> sorted_rows(const DomainKeys& keys, bool descending);
 std::vector<int> sorted_rows(const std::vector<uint64_t>& keys, bool descending);
 
+// The order last worked out for a list, kept with the keys it was worked out
+// from: a refresh that finds the same keys in the same registry order (the
+// common case) takes the order again instead of sorting.
+class SortMemo {
+ public:
+  // sorted_rows of the keys of `domains`.
+  const std::vector<int>& ByDomain(const std::vector<const char*>& domains, bool descending);
+  // sorted_rows of `keys`.
+  const std::vector<int>& ByNumber(const std::vector<uint64_t>& keys, bool descending);
+
+ private:
+  bool Holds(const std::vector<const char*>& domains) const;
+
+  enum Kind { kNone, kDomains, kNumbers };
+  Kind mKind = kNone;
+  bool mDescending = false;
+  std::vector<char> mDomains;  // every domain with its terminating zero
+  std::vector<uint64_t> mNumbers;
+  std::vector<int> mOrder;
+};
+
 #endif  // ZINTAR_APP_SITE_ORDER_H_

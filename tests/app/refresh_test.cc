@@ -168,3 +168,40 @@ TEST_F(RefreshTest, SwitchingPagesRefreshesThePageShown) {
   refresh_page(context_, -1);
   EXPECT_EQ(TextColumn("site_p2p_list", kPermissionDomain).size(), 2u);
 }
+
+// The headers sort the rows in the order the list had (ties keep it, both
+// ways), and a refresh puts new sites into that order.
+TEST_F(RefreshTest, SortedListsKeepTheirOrderThroughRefreshes) {
+  for (const char* site : {"b.example", "a.example", "c.example"}) AddSite(site);
+  PermissionSetting(SASM::keys::kAlways, SASM::keys::kAllow, "b.example")
+      .setState(PermissionSetting::kSettingsPermissionAllow);
+  refresh_page(context_, 1);
+  auto* state_column = GTK_TREE_VIEW_COLUMN(Object("site_privacy_cam_and_mic_column"));
+  auto* site_column = GTK_TREE_VIEW_COLUMN(Object("site_privacy_site_column"));
+  gtk_tree_view_column_clicked(state_column);
+  EXPECT_EQ(TextColumn("site_privacy_list", kPermissionDomain),
+            (std::vector<std::string>{"a.example", "c.example", "b.example"}));
+  gtk_tree_view_column_clicked(state_column);
+  EXPECT_EQ(TextColumn("site_privacy_list", kPermissionDomain),
+            (std::vector<std::string>{"b.example", "a.example", "c.example"}));
+  EXPECT_TRUE(gtk_tree_view_column_get_sort_indicator(state_column));
+  EXPECT_EQ(gtk_tree_view_column_get_sort_order(state_column), GTK_SORT_DESCENDING);
+  EXPECT_FALSE(gtk_tree_view_column_get_sort_indicator(site_column));
+
+  AddSite("0.example");
+  refresh_page(context_, 1);
+  EXPECT_EQ(TextColumn("site_privacy_list", kPermissionDomain),
+            (std::vector<std::string>{"b.example", "a.example", "c.example", "0.example"}));
+  gtk_tree_view_column_clicked(site_column);
+  refresh_page(context_, 1);
+  EXPECT_EQ(TextColumn("site_privacy_list", kPermissionDomain),
+            (std::vector<std::string>{"0.example", "a.example", "b.example", "c.example"}));
+  EXPECT_FALSE(gtk_tree_view_column_get_sort_indicator(state_column));
+  gtk_tree_sortable_set_sort_column_id(GTK_TREE_SORTABLE(Object("site_privacy_list")),
+                                       GTK_TREE_SORTABLE_UNSORTED_SORT_COLUMN_ID,
+                                       GTK_SORT_ASCENDING);
+  EXPECT_FALSE(gtk_tree_view_column_get_sort_indicator(site_column));
+  refresh_page(context_, 1);
+  EXPECT_EQ(TextColumn("site_privacy_list", kPermissionDomain),
+            (std::vector<std::string>{"b.example", "a.example", "c.example", "0.example"}));
+}

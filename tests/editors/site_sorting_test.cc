@@ -163,3 +163,76 @@ TEST(SiteSortStateTest, AStoreThatKeepsNoneIsUnsorted) {
   EXPECT_LT(site_list_sort(nullptr).column, 0);
   g_object_unref(store);
 }
+
+namespace {
+
+gint CompareDomainKeys(GtkTreeModel* model, GtkTreeIter* a, GtkTreeIter* b, gpointer /*data*/) {
+  gchar* text_a = nullptr;
+  gchar* text_b = nullptr;
+  gtk_tree_model_get(model, a, 0, &text_a, -1);
+  gtk_tree_model_get(model, b, 0, &text_b, -1);
+  const int result = strcmp(Key(text_a).c_str(), Key(text_b).c_str());
+  g_free(text_a);
+  g_free(text_b);
+  return result;
+}
+
+}  // namespace
+
+// The order is the one the toolkit's own sort of the same rows gives, ties
+// and descending order included: many names that share their keys, sorted
+// both ways by the toolkit with the same comparison.
+TEST(SiteOrderTest, SameOrderAsTheToolkitsSort) {
+  std::vector<std::string> domains;
+  std::vector<uint64_t> states;
+  for (int i = 0; i < 300; ++i) {
+    const int n = (i * 7919) % 37;
+    domains.push_back((n % 3 == 0 ? "www." : "") + std::string("s") + std::to_string(n % 11) +
+                      (n % 2 == 0 ? ".example" : ".test") + (n % 5 == 0 ? "." : ""));
+    states.push_back(static_cast<uint64_t>(n % 4));
+  }
+  for (const bool descending : {false, true}) {
+    for (const bool by_domain : {true, false}) {
+      GtkListStore* store = gtk_list_store_new(2, G_TYPE_STRING, G_TYPE_INT);
+      for (size_t i = 0; i < domains.size(); ++i) {
+        gtk_list_store_insert_with_values(store, nullptr, -1, 0, domains[i].c_str(), 1,
+                                          static_cast<int>(states[i]), -1);
+      }
+      gtk_tree_sortable_set_sort_func(GTK_TREE_SORTABLE(store), 0, CompareDomainKeys, nullptr,
+                                      nullptr);
+      gtk_tree_sortable_set_sort_column_id(GTK_TREE_SORTABLE(store), by_domain ? 0 : 1,
+                                           descending ? GTK_SORT_DESCENDING : GTK_SORT_ASCENDING);
+      std::vector<std::string> expected;
+      GtkTreeIter row;
+      for (gboolean more = gtk_tree_model_get_iter_first(GTK_TREE_MODEL(store), &row); more;
+           more = gtk_tree_model_iter_next(GTK_TREE_MODEL(store), &row)) {
+        gchar* text = nullptr;
+        gint state = 0;
+        gtk_tree_model_get(GTK_TREE_MODEL(store), &row, 0, &text, 1, &state, -1);
+        expected.push_back(std::string(text) + "=" + std::to_string(state));
+        g_free(text);
+      }
+      g_object_unref(store);
+      DomainKeys keys;
+      for (const std::string& domain : domains) keys.Add(domain.c_str());
+      std::vector<std::string> got;
+      for (int i : by_domain ? sorted_rows(keys, descending) : sorted_rows(states, descending)) {
+        got.push_back(domains[i] + "=" + std::to_string(states[i]));
+      }
+      EXPECT_EQ(got, expected) << (by_domain ? "domain" : "state") << descending;
+    }
+  }
+}
+
+// A memo gives the order again for the same keys and sorts anew for others.
+TEST(SiteOrderTest, MemoSortsAgainOnlyForOtherKeys) {
+  SortMemo memo;
+  EXPECT_EQ(memo.ByDomain({"b.test", "a.test"}, false), (std::vector<int>{1, 0}));
+  EXPECT_EQ(memo.ByDomain({"b.test", "a.test"}, true), (std::vector<int>{0, 1}));
+  EXPECT_EQ(memo.ByDomain({"b.test", "a.test", "0.test"}, false), (std::vector<int>{2, 1, 0}));
+  EXPECT_EQ(memo.ByDomain({"b.test", "a.tes"}, false), (std::vector<int>{1, 0}));
+  EXPECT_EQ(memo.ByDomain({"a.tes", "b.test"}, false), (std::vector<int>{0, 1}));
+  EXPECT_EQ(memo.ByNumber({3, 1}, false), (std::vector<int>{1, 0}));
+  EXPECT_EQ(memo.ByNumber({1, 3}, false), (std::vector<int>{0, 1}));
+  EXPECT_EQ(memo.ByDomain({"b.test", "a.test"}, false), (std::vector<int>{1, 0}));
+}
