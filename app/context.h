@@ -43,6 +43,10 @@ struct _GnomeVZCapplet {
   bool batch_running;
   // Close was pressed while a batch ran: the window closes once it ends.
   bool close_requested;
+  // Set by a change of storage limits alone, which changes no sizes: the
+  // next refresh of the storage list keeps the sizes it shows rather than
+  // walking every site's storage again.
+  bool keep_storage_sizes;
 };
 
 // True while a change of many sites is being written.

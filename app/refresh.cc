@@ -1,6 +1,9 @@
 #include "app/refresh.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "app/localize.h"
@@ -127,6 +130,44 @@ void RefreshPeerAssistedPage(_GnomeVZCapplet* context) {
                         blocked ? PermissionSetting::kSettingsPermissionBlock : 0);
 }
 
+// The byte counts the storage list shows now, by the registry's shared
+// name of each site, sorted for lookup: after a change of limits only,
+// which changes no sizes, the refresh takes them from here instead of
+// walking every site's storage again.
+using KnownSizes = std::vector<std::pair<const char*, guint64>>;
+
+bool ByName(const std::pair<const char*, guint64>& a, const std::pair<const char*, guint64>& b) {
+  return std::less<const char*>()(a.first, b.first);
+}
+
+KnownSizes SizesShown(GtkListStore* store) {
+  KnownSizes sizes;
+  GtkTreeModel* model = GTK_TREE_MODEL(store);
+  GtkTreeIter row;
+  for (gboolean more = gtk_tree_model_get_iter_first(model, &row); more;
+       more = gtk_tree_model_iter_next(model, &row)) {
+    gchar* name = nullptr;
+    guint64 bytes = 0;
+    gtk_tree_model_get(model, &row, kStorageDomain, &name, kStorageUsedBytes, &bytes, -1);
+    const SASM::SimpleString shared = SASM::SimpleString::SharedOrCopy(name);
+    g_free(name);
+    // Only a shared name outlives this loop: the others are sized again.
+    if (shared.IsInterned()) sizes.emplace_back(shared.mString, bytes);
+  }
+  std::sort(sizes.begin(), sizes.end(), ByName);
+  return sizes;
+}
+
+// The size `sizes` knows for `domain`; false when it knows none.
+bool KnownSize(const KnownSizes& sizes, const SASM::SimpleString& domain, guint64* bytes) {
+  if (!domain.IsInterned()) return false;
+  const auto found = std::lower_bound(sizes.begin(), sizes.end(),
+                                      std::pair<const char*, guint64>(domain.mString, 0), ByName);
+  if (found == sizes.end() || found->first != domain.mString) return false;
+  *bytes = found->second;
+  return true;
+}
+
 void RefreshStoragePage(_GnomeVZCapplet* context) {
   StorageSetting global(SASM::keys::kDefaultLimit, SASM::SettingsManager::MasterDomain());
   switch (global.getPermissionState()) {
@@ -144,6 +185,10 @@ void RefreshStoragePage(_GnomeVZCapplet* context) {
   }
   set_sensitive(context, "remove_site_storage_setting_button", false);
 
+  const KnownSizes known = context->keep_storage_sizes
+                               ? SizesShown(ListStore(context, "site_storage_list"))
+                               : KnownSizes();
+  context->keep_storage_sizes = false;
   SiteListRefill refill(context, kStorageList);
   const SASM::SDIVector* domains = context->settings_manager->GetDomains();
   const uint32_t count = domains != nullptr ? domains->mCount : 0;
@@ -155,9 +200,11 @@ void RefreshStoragePage(_GnomeVZCapplet* context) {
     const SASM::SimpleString& domain = DomainAt(domains, i);
     StorageSetting storage(SASM::keys::kLimit, domain);
     rows.domains[i] = domain.mString;
-    const double used = storage.spaceUsed();
-    // The whole count, so that a site past 4 GB sorts by its real size.
-    rows.bytes[i] = used > 0 ? static_cast<guint64>(used) : 0;
+    if (!KnownSize(known, domain, &rows.bytes[i])) {
+      const double used = storage.spaceUsed();
+      // The whole count, so that a site past 4 GB sorts by its real size.
+      rows.bytes[i] = used > 0 ? static_cast<guint64>(used) : 0;
+    }
     rows.states[i] = storage.getPermissionState();
   }
   ShowRows(ListStore(context, "site_storage_list"),

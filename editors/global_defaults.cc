@@ -58,6 +58,8 @@ void SetGlobalStorage(GtkToggleButton* button, _GnomeVZCapplet* context, State s
   hide_reset_undo_bars(context);
   std::unique_ptr<SettingsReset> reset = StorageBefore(context);
   CommitGlobalStorage(context, state);
+  // Allow and Ask delete nothing.
+  context->keep_storage_sizes = true;
   finish_store_change(context);
   offer_reset_undo(context, kStoragePage, std::move(reset));
 }

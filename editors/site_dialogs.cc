@@ -134,6 +134,7 @@ void ChangeSelectedRows(_GnomeVZCapplet* context, SiteListKind kind, GtkCellRend
     const auto written = store->StartBatch(SelectedSites(context, list->tree_view_id),
                                            list->items_for(static_cast<State>(state)));
     run_batch(context, window, written.get(), BatchWords::kSaving);
+    context->keep_storage_sizes = state != PermissionSetting::kSettingsPermissionBlock;
     if (kind == kStorageList && state == PermissionSetting::kSettingsPermissionBlock) {
       const auto removal =
           store->StartRemovalBatch(written->succeeded(), SASM::BatchKind::kRemoveStorage);

@@ -43,6 +43,8 @@ void OnResponse(GtkInfoBar* bar, gint response, gpointer data) {
   reset->UndoGlobal();
   const auto batch = context->settings_manager->StartBatch(reset->SiteChangesBack());
   run_batch(context, nullptr, batch.get(), BatchWords::kSaving);
+  // An undo writes values back and deletes nothing.
+  context->keep_storage_sizes = true;
   HideBar(GTK_WIDGET(bar));
   // The buttons go back to the global value; the refresh sets them
   // without their handlers running.
