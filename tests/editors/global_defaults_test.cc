@@ -154,6 +154,26 @@ TEST_F(GlobalDefaultsTest, ConfirmedBlockDeletesEverySitesStorageAndKeepsTheSite
             (std::vector<std::string>{"none", "none"}));
 }
 
+// A change of limits alone keeps the sizes the list shows; a block, which
+// deletes the storage, shows the sizes anew.
+TEST_F(GlobalDefaultsTest, TheStorageListKeepsItsSizesThroughALimitChange) {
+  AddSite("a.example", true);
+  AddSite("b.example");
+  refresh_page(context_, kStoragePage);
+  const std::vector<std::string> before =
+      ShownTexts("site_storage_list", "site_storage_used_column");
+  ASSERT_EQ(before.size(), 2u);
+  ASSERT_NE(before[0], "none");
+  Click("storage_prompt_radiobutton");
+  EXPECT_EQ(ShownTexts("site_storage_list", "site_storage_used_column"), before);
+  Click("storage_allow_radiobutton");
+  EXPECT_EQ(ShownTexts("site_storage_list", "site_storage_used_column"), before);
+  AnswerDialog("deny_all_storage_prompt_dialog", GTK_RESPONSE_OK);
+  Click("storage_block_radiobutton");
+  EXPECT_EQ(ShownTexts("site_storage_list", "site_storage_used_column"),
+            (std::vector<std::string>{"none", "none"}));
+}
+
 TEST_F(GlobalDefaultsTest, CameraAndMicChoiceResetsEverySite) {
   AddSite("allowed.example");
   AddSite("asked.example");
