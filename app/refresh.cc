@@ -32,15 +32,20 @@ const SASM::SimpleString& DomainAt(const SASM::SDIVector* domains, uint32_t inde
 
 // The order a list's rows are filled in: the sort last asked of the store,
 // worked out from keys read once per row (see app/site_order.h), or the
-// registry's order. Element i is the registry position of row i.
+// registry's order. Element i is the registry position of row i. The
+// refresh's orders are kept in the store's memo; `memo` false sorts in a
+// memo of its own (a header's sort, of the rows in the order they show).
 std::vector<int> RowOrder(GtkListStore* store, int domain_column, int state_column,
                           const std::vector<const char*>& domains, const std::vector<int>& states,
-                          const std::vector<guint64>* used_bytes, int used_column) {
+                          const std::vector<guint64>* used_bytes, int used_column,
+                          bool use_memo = true) {
   const SiteListSort sort = site_list_sort(store);
   const bool descending = sort.order == GTK_SORT_DESCENDING;
   if (sort.column >= 0) {
     static const char kMemoKey[] = "zintar-sort-memo";
-    auto* memo = static_cast<SortMemo*>(g_object_get_data(G_OBJECT(store), kMemoKey));
+    SortMemo own;
+    auto* memo =
+        use_memo ? static_cast<SortMemo*>(g_object_get_data(G_OBJECT(store), kMemoKey)) : &own;
     if (memo == nullptr) {
       memo = new SortMemo;
       g_object_set_data_full(G_OBJECT(store), kMemoKey, memo,
@@ -70,17 +75,7 @@ void ShowRows(GtkListStore* store, const SiteRowColumns& columns, const SiteRows
   const std::vector<int> order =
       RowOrder(store, columns.domain, columns.state, rows.domains, rows.states,
                columns.bytes >= 0 ? &rows.bytes : nullptr, columns.bytes);
-  SiteRows sorted;
-  sorted.domains.reserve(order.size());
-  sorted.states.reserve(order.size());
-  for (int i : order) {
-    sorted.domains.push_back(rows.domains[i]);
-    sorted.states.push_back(rows.states[i]);
-    if (columns.bytes >= 0) sorted.bytes.push_back(rows.bytes[i]);
-  }
-  if (site_rows_shown(store, columns, sorted)) return;
-  refill->RowsChange();
-  write_site_rows(store, columns, sorted);
+  show_site_rows(store, columns, rows, order, [refill] { refill->RowsChange(); });
 }
 
 // Rewrites a camera and microphone or peer-assisted networking list. With
@@ -250,9 +245,10 @@ void sort_site_list_store(GtkListStore* store, SiteListKind kind) {
   }
   std::vector<int> order = RowOrder(
       store, kSiteDomain, state_column, std::vector<const char*>(names.begin(), names.end()),
-      states, storage ? &used_bytes : nullptr, storage ? kStorageUsedBytes : -1);
+      states, storage ? &used_bytes : nullptr, storage ? kStorageUsedBytes : -1, false);
   for (gchar* name : names) g_free(name);
   if (order.size() > 1) gtk_list_store_reorder(store, order.data());
+  note_site_rows_reordered(store, order);
 }
 
 void refresh_page(_GnomeVZCapplet* context, int page) {

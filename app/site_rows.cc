@@ -99,3 +99,68 @@ void write_site_rows(GtkListStore* store, const SiteRowColumns& columns, const S
                                        values.count());
   }
 }
+
+namespace {
+
+constexpr char kShownKey[] = "zintar-shown-rows";
+
+// The registry position of the row each store row shows.
+std::vector<int>* Shown(GtkListStore* store) {
+  auto* shown = static_cast<std::vector<int>*>(g_object_get_data(G_OBJECT(store), kShownKey));
+  if (shown == nullptr) {
+    shown = new std::vector<int>;
+    g_object_set_data_full(G_OBJECT(store), kShownKey, shown,
+                           [](gpointer kept) { delete static_cast<std::vector<int>*>(kept); });
+  }
+  return shown;
+}
+
+SiteRows InOrder(const SiteRowColumns& columns, const SiteRows& rows,
+                 const std::vector<int>& order) {
+  SiteRows ordered;
+  ordered.domains.reserve(order.size());
+  ordered.states.reserve(order.size());
+  for (int i : order) {
+    ordered.domains.push_back(rows.domains[i]);
+    ordered.states.push_back(rows.states[i]);
+    if (columns.bytes >= 0) ordered.bytes.push_back(rows.bytes[i]);
+  }
+  return ordered;
+}
+
+}  // namespace
+
+bool show_site_rows(GtkListStore* store, const SiteRowColumns& columns, const SiteRows& rows,
+                    const std::vector<int>& order, const std::function<void()>& changing) {
+  std::vector<int>* shown = Shown(store);
+  if (shown->size() == order.size() &&
+      site_rows_shown(store, columns, InOrder(columns, rows, *shown))) {
+    if (*shown == order) return false;
+    // The same rows in another order.
+    std::vector<int> position(order.size());
+    for (size_t i = 0; i < shown->size(); ++i) position[(*shown)[i]] = static_cast<int>(i);
+    std::vector<int> new_order(order.size());
+    for (size_t i = 0; i < order.size(); ++i) new_order[i] = position[order[i]];
+    changing();
+    gtk_list_store_reorder(store, new_order.data());
+    *shown = order;
+    return true;
+  }
+  const SiteRows ordered = InOrder(columns, rows, order);
+  *shown = order;
+  if (site_rows_shown(store, columns, ordered)) return false;
+  changing();
+  write_site_rows(store, columns, ordered);
+  return true;
+}
+
+void note_site_rows_reordered(GtkListStore* store, const std::vector<int>& new_order) {
+  std::vector<int>* shown = Shown(store);
+  if (shown->size() != new_order.size()) {
+    shown->clear();
+    return;
+  }
+  std::vector<int> moved(new_order.size());
+  for (size_t i = 0; i < new_order.size(); ++i) moved[i] = (*shown)[new_order[i]];
+  *shown = moved;
+}
