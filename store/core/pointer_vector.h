@@ -39,6 +39,21 @@ class PointerVector {
   // ignored.
   void replaceElementAtIndex(unsigned int index, const void* element);
 
+  // Releases every element `remove(element)` is true for and closes the
+  // gaps, keeping the order of the rest: one pass, however many go.
+  template <class Predicate>
+  void removeElementsIf(Predicate remove) {
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < mCount; ++i) {
+      if (remove(static_cast<const void*>(mElements[i]))) {
+        deleteElement(mElements[i]);
+      } else {
+        mElements[kept++] = mElements[i];
+      }
+    }
+    mCount = kept;
+  }
+
   void** mElements;
   uint32_t mCount;
   uint32_t mCapacity;

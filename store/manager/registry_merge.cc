@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <string_view>
+#include <unordered_set>
 
 namespace SASM {
 
@@ -178,11 +180,25 @@ void ApplyListEdits(const SDIVector& theirs, const ListEdits& edits, Repeats rep
   entries.reserve(theirs.mCount + edits.size());
   for (uint32_t i = 0; i < theirs.mCount; ++i) entries.push_back(theirs.itemAt(i));
   std::set<std::string> dropped;
-  for (const ListEdit& edit : edits) {
-    if (repeats == Repeats::kListedOnce) {
-      ApplyListedOnce(edit, &entries, &dropped);
+  for (size_t i = 0; i < edits.size(); ++i) {
+    if (repeats == Repeats::kAsAdded) {
+      ApplyAsAdded(edits[i], &entries);
+    } else if (edits[i].kind != ListEdit::Kind::kRemove) {
+      ApplyListedOnce(edits[i], &entries, &dropped);
     } else {
-      ApplyAsAdded(edit, &entries);
+      // A run of removals (many sites removed at once) in one pass over
+      // the list: each takes every entry of its name, so their order
+      // among themselves does not matter.
+      std::unordered_set<std::string_view> removed;
+      for (; i < edits.size() && edits[i].kind == ListEdit::Kind::kRemove; ++i) {
+        removed.insert(edits[i].name);
+      }
+      --i;
+      entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                   [&removed](const SettingDataItem* e) {
+                                     return removed.count(e->mName.mString) != 0;
+                                   }),
+                    entries.end());
     }
   }
   for (const SettingDataItem* entry : entries) merged->addElement(entry);

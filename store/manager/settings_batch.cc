@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
+#include "store/manager/registry_merge.h"
 #include "store/manager/replace_file.h"
 #include "store/manager/settings_image.h"
 #include "store/manager/settings_manager.h"
@@ -130,6 +133,9 @@ class BatchSteps {
   static void ApplyWrite(SettingsManager& store, SettingsBatch& batch, size_t index);
   static void ApplyRemoval(SettingsManager& store, SettingsBatch& batch, size_t index);
   static bool RemoveByTheBook(SettingsManager& store, BatchKind kind, const SimpleString& domain);
+  // ForgetSite for each site of mToForget, in one pass over the registry;
+  // they count as removed unless there is no registry.
+  static void ForgetRemovedSites(SettingsManager& store, SettingsBatch& batch);
 };
 
 void BatchSteps::Start(SettingsManager& store, SettingsBatch& batch, size_t threads) {
@@ -322,7 +328,11 @@ void BatchSteps::ApplyRemoval(SettingsManager& store, SettingsBatch& batch, size
   bool removed = false;
   switch (job.outcome.load(std::memory_order_acquire)) {
     case Outcome::kDone:
-      removed = batch.mKind != BatchKind::kRemoveSites || store.ForgetSite(domain);
+      if (batch.mKind == BatchKind::kRemoveSites) {
+        batch.mToForget.push_back(static_cast<uint32_t>(index));
+        return;
+      }
+      removed = true;
       break;
     case Outcome::kFailed: {
       RemovalFailure failure;
@@ -347,8 +357,32 @@ void BatchSteps::ApplyRemoval(SettingsManager& store, SettingsBatch& batch, size
   }
 }
 
+void BatchSteps::ForgetRemovedSites(SettingsManager& store, SettingsBatch& batch) {
+  if (batch.mToForget.empty()) return;
+  SDIVector* registry = store.GetDomains();
+  if (registry == nullptr) {
+    batch.mAllSucceeded = false;
+    return;
+  }
+  std::unordered_set<std::string_view> names;
+  for (uint32_t index : batch.mToForget) {
+    const SimpleString& domain = batch.mNames[index];
+    names.insert(domain.mString);
+    store.ForgetCachedSite(domain);
+    store.mRegistryEdits.push_back(RemoveSiteEdit(domain.mString));
+  }
+  // Every entry of a domain listed twice goes: the user wants it gone.
+  registry->removeElementsIf([&names](const void* entry) {
+    return names.count(static_cast<const SettingDataItem*>(entry)->mName.mString) != 0;
+  });
+  batch.mSucceeded.insert(batch.mSucceeded.end(), batch.mToForget.begin(), batch.mToForget.end());
+  // In the order given, with the sites removed one by one.
+  std::sort(batch.mSucceeded.begin(), batch.mSucceeded.end());
+}
+
 void BatchSteps::Finish(SettingsManager& store, SettingsBatch& batch) {
   batch.StopWorkers();
+  if (batch.mKind == BatchKind::kRemoveSites) ForgetRemovedSites(store, batch);
   if (batch.mKind == BatchKind::kRemoveSites && !batch.mSucceeded.empty() &&
       !store.WriteRegistry(SettingsManager::RegistryRule::kMerge)) {
     // The sites' files went, but they stay listed: their removal did not

@@ -134,6 +134,9 @@ class SettingsBatch {
   std::vector<int> mEntryFolders;  // delete all: the folder of each entry
   std::vector<Job> mSlots;
   std::vector<uint32_t> mSucceeded;  // indices of the sites
+  // kRemoveSites: the sites whose files went, to be forgotten together at
+  // the end (one pass over the registry rather than one per site).
+  std::vector<uint32_t> mToForget;
   bool mAllSucceeded = true;
   size_t mPrepared = 0;  // jobs made ready on the caller's thread
   size_t mApplied = 0;   // jobs whose outcome it applied
