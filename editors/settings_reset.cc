@@ -46,7 +46,12 @@ SettingsReset::SettingsReset(SASM::SettingsManager* store, const char* global_ke
           mStore->GetSetting(key, SASM::SettingsManager::MasterDomain())) {
     mGlobalBefore.push_back(*global);
   }
-  for (const SASM::SimpleString& domain : mStore->SiteDomains()) {
+  // Sized once: a change of every site records every site, and lists
+  // that grow by doubling would hold half again as much at their peak.
+  const std::vector<SASM::SimpleString> sites = mStore->SiteDomains();
+  mDomains.reserve(sites.size());
+  mBefore.reserve(sites.size() * mSiteKeys.size());
+  for (const SASM::SimpleString& domain : sites) {
     if (Read(domain, &mBefore)) mDomains.push_back(domain);
   }
 }
@@ -67,8 +72,18 @@ bool SettingsReset::Read(const SASM::SimpleString& domain,
 
 size_t SettingsReset::KeepChangedSites() {
   const size_t keys = mSiteKeys.size();
+  // Counted first, so that the kept lists are sized once (see above).
+  size_t changed = 0;
+  std::vector<SettingDataItem> now;
+  for (size_t i = 0; i < mDomains.size(); ++i) {
+    now.clear();
+    if (Read(mDomains[i], &now) && !SameSettings(&mBefore[i * keys], now.data(), keys)) ++changed;
+  }
   std::vector<SASM::SimpleString> domains;
   std::vector<SettingDataItem> before, after;
+  domains.reserve(changed);
+  before.reserve(changed * keys);
+  after.reserve(changed * keys + keys);
   for (size_t i = 0; i < mDomains.size(); ++i) {
     const size_t mark = after.size();
     if (!Read(mDomains[i], &after)) continue;
