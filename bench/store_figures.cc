@@ -15,6 +15,7 @@
 #include "store/core/pointer_vector.h"
 #include "store/core/setting_data_item.h"
 #include "store/manager/setting_keys.h"
+#include "store/manager/settings_batch.h"
 #include "store/manager/settings_manager.h"
 
 namespace bench {
@@ -158,7 +159,7 @@ void RegisterGlobalChangeFigures(Store* store, int repetitions) {
     }
   });
   // What the global camera and microphone radio buttons do: the master
-  // choice, then every site's state.
+  // choice, then every site's state, as one batch of the store.
   Register("global_camera", store, repetitions, [](benchmark::State& state, Store* s) {
     static bool blocked = false;
     SASM::SettingsManager* manager = OpenStore(*s);
@@ -171,10 +172,10 @@ void RegisterGlobalChangeFigures(Store* store, int repetitions) {
       const PermissionSetting::_SettingsPermissionState site_state =
           blocked ? PermissionSetting::kSettingsPermissionBlock
                   : PermissionSetting::kSettingsPermissionAsk;
-      for (const std::string& site : manager->SiteNames()) {
-        PermissionSetting(SASM::keys::kAlways, SASM::keys::kAllow, site.c_str())
-            .setState(site_state);
-      }
+      const PermissionSetting permission(SASM::keys::kAlways, SASM::keys::kAllow, "");
+      const auto batch =
+          manager->StartBatch(manager->SiteDomains(), permission.itemsFor(site_state));
+      manager->RunBatch(batch.get());
     }
   });
 }
