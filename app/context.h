@@ -10,11 +10,13 @@
 #include <gtk/gtk.h>
 
 #include <cstdint>
+#include <vector>
 
 class LocalizedStringManager;
 class SettingBase;
 namespace SASM {
 class SettingsManager;
+class SimpleString;
 }  // namespace SASM
 
 // One row number of the trusted locations list, collected while removing
@@ -43,10 +45,12 @@ struct _GnomeVZCapplet {
   bool batch_running;
   // Close was pressed while a batch ran: the window closes once it ends.
   bool close_requested;
-  // Set by a change of storage limits alone, which changes no sizes: the
-  // next refresh of the storage list keeps the sizes it shows rather than
-  // walking every site's storage again.
+  // Set by a change that changes no site's storage but those it names in
+  // `storage_touched` (null: none), a change of limits or a removal of
+  // sites: the next refresh of the storage list keeps the sizes it shows
+  // for the other sites rather than walking every site's storage again.
   bool keep_storage_sizes;
+  const std::vector<SASM::SimpleString>* storage_touched;
 };
 
 // True while a change of many sites is being written.

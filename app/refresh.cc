@@ -180,10 +180,24 @@ void RefreshStoragePage(_GnomeVZCapplet* context) {
   }
   set_sensitive(context, "remove_site_storage_setting_button", false);
 
-  const KnownSizes known = context->keep_storage_sizes
-                               ? SizesShown(ListStore(context, "site_storage_list"))
-                               : KnownSizes();
+  KnownSizes known = context->keep_storage_sizes
+                         ? SizesShown(ListStore(context, "site_storage_list"))
+                         : KnownSizes();
+  // The sites the change touched are sized anew.
+  if (context->storage_touched != nullptr && !known.empty()) {
+    std::vector<std::pair<const char*, guint64>> touched;
+    for (const SASM::SimpleString& site : *context->storage_touched)
+      touched.emplace_back(site.mString, 0);
+    std::sort(touched.begin(), touched.end(), ByName);
+    known.erase(std::remove_if(known.begin(), known.end(),
+                               [&touched](const std::pair<const char*, guint64>& size) {
+                                 return std::binary_search(touched.begin(), touched.end(), size,
+                                                           ByName);
+                               }),
+                known.end());
+  }
   context->keep_storage_sizes = false;
+  context->storage_touched = nullptr;
   SiteListRefill refill(context, kStorageList);
   const SASM::SDIVector* domains = context->settings_manager->GetDomains();
   const uint32_t count = domains != nullptr ? domains->mCount : 0;

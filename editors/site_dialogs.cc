@@ -127,6 +127,7 @@ void ChangeSelectedRows(_GnomeVZCapplet* context, SiteListKind kind, GtkCellRend
   GtkWidget* tree_view = get_widget(context->builder, list->tree_view_id);
   const ListPlace place(tree_view != nullptr ? GTK_TREE_VIEW(tree_view) : nullptr, kSiteDomain);
   bool data_left_behind = false;
+  std::vector<SASM::SimpleString> blocked;
   // A choice that is not a permission would be written as some other one.
   if (tree_view != nullptr && is_permission(state)) {
     GtkWidget* window = gtk_widget_get_toplevel(tree_view);
@@ -134,15 +135,19 @@ void ChangeSelectedRows(_GnomeVZCapplet* context, SiteListKind kind, GtkCellRend
     const auto written = store->StartBatch(SelectedSites(context, list->tree_view_id),
                                            list->items_for(static_cast<State>(state)));
     run_batch(context, window, written.get(), BatchWords::kSaving);
-    context->keep_storage_sizes = state != PermissionSetting::kSettingsPermissionBlock;
+    // A block deletes the storage of the sites it was stored for; the
+    // other sites' sizes stay as shown.
+    context->keep_storage_sizes = true;
     if (kind == kStorageList && state == PermissionSetting::kSettingsPermissionBlock) {
-      const auto removal =
-          store->StartRemovalBatch(written->succeeded(), SASM::BatchKind::kRemoveStorage);
+      blocked = written->succeeded();
+      context->storage_touched = &blocked;
+      const auto removal = store->StartRemovalBatch(blocked, SASM::BatchKind::kRemoveStorage);
       run_batch(context, window, removal.get(), BatchWords::kDeleting);
       data_left_behind = !removal->all_succeeded();
     }
   }
   finish_site_change(context, data_left_behind);
+  context->storage_touched = nullptr;
   place.Keep();
 }
 
@@ -197,6 +202,10 @@ void delete_selected_domains(_GnomeVZCapplet* context, const char* tree_view_id)
   const auto removal = context->settings_manager->StartRemovalBatch(
       SelectedSites(context, tree_view_id), SASM::BatchKind::kRemoveSites);
   run_batch(context, window, removal.get(), BatchWords::kDeleting);
+  // The removed sites leave the list, the others' sizes stay as shown;
+  // after a failure, whatever part of a site's storage went, all are
+  // sized anew.
+  context->keep_storage_sizes = removal->all_succeeded();
   // A failed removal leaves the site registered; the refresh shows it.
   finish_site_change(context, !removal->all_succeeded());
   place.MoveOnFromSelection();
