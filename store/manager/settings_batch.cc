@@ -81,6 +81,12 @@ void SettingsBatch::StartWorkers(size_t threads, Work work) {
 void SettingsBatch::Queue(size_t index) {
   {
     const std::lock_guard<std::mutex> lock(mMutex);
+    // Taken up to the end: the queue starts over rather than growing with
+    // the sites.
+    if (mQueueHead == mQueue.size()) {
+      mQueue.clear();
+      mQueueHead = 0;
+    }
     mQueue.push_back(index);
   }
   mWork.notify_one();
