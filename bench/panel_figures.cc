@@ -119,6 +119,9 @@ void RegisterPanelFigures(Store* store, int repetitions) {
                        if (context != nullptr) {
                          gtk_tree_sortable_set_sort_column_id(Sortable(context, list_id), column,
                                                               GTK_SORT_ASCENDING);
+                         // The view's answer to the new order is not the
+                         // refresh's: it settles before the clock starts.
+                         RunUntilIdle();
                        }
                        TimedRefresh(state, context, number);
                        if (context != nullptr) {
