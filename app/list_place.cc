@@ -1,7 +1,9 @@
 #include "app/list_place.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -58,20 +60,38 @@ void Focus(GtkTreeView* tree_view) {
 ListPlace::ListPlace(GtkTreeView* tree_view, int name_column)
     : mTreeView(tree_view), mNameColumn(name_column) {
   if (mTreeView == nullptr) return;
+  // Only the selected rows' names are read: a list of 50,000 sites is not
+  // walked row by row for a few selected ones.
   GtkTreeSelection* selection = gtk_tree_view_get_selection(mTreeView);
-  std::vector<bool> is_selected;
-  ForEachRow(mTreeView, mNameColumn, [&](GtkTreeIter* row, int, std::string name) {
-    const bool chosen = gtk_tree_selection_iter_is_selected(selection, row);
-    is_selected.push_back(chosen);
-    if (chosen) mSelected.push_back(std::move(name));
-    return true;
-  });
+  GtkTreeModel* selected_model = nullptr;
+  GList* paths = gtk_tree_selection_get_selected_rows(selection, &selected_model);
+  const int count =
+      selected_model != nullptr ? gtk_tree_model_iter_n_children(selected_model, nullptr) : 0;
+  std::vector<bool> is_selected(static_cast<size_t>(count), false);
+  std::vector<int> positions;
+  for (GList* node = paths; node != nullptr; node = node->next) {
+    auto* path = static_cast<GtkTreePath*>(node->data);
+    if (gtk_tree_path_get_depth(path) >= 1) {
+      const int position = gtk_tree_path_get_indices(path)[0];
+      if (position >= 0 && position < count) {
+        is_selected[static_cast<size_t>(position)] = true;
+        positions.push_back(position);
+      }
+    }
+  }
+  g_list_free_full(paths, reinterpret_cast<GDestroyNotify>(gtk_tree_path_free));
+  // In list order, as the rows show.
+  std::sort(positions.begin(), positions.end());
+  for (int position : positions) {
+    GtkTreeIter selected;
+    if (gtk_tree_model_iter_nth_child(selected_model, &selected, nullptr, position)) {
+      mSelected.push_back(NameOf(selected_model, &selected, mNameColumn));
+    }
+  }
   // A removal moves on to the first row after the last selected one; at
   // the end of the list, to the nearest row before it.
   int last = -1;
-  for (size_t i = 0; i < is_selected.size(); ++i) {
-    if (is_selected[i]) last = static_cast<int>(i);
-  }
+  if (!positions.empty()) last = positions.back();
   int next = -1;
   for (int i = last + 1; last >= 0 && i < static_cast<int>(is_selected.size()) && next < 0; ++i) {
     if (!is_selected[i]) next = i;
@@ -124,11 +144,21 @@ void ListPlace::MoveOnFromSelection() const {
   if (mTreeView == nullptr) return;
   // Nothing was removed.
   if (mSelected.empty()) return Keep();
-  int rows = 0;
+  GtkTreeModel* model = gtk_tree_view_get_model(mTreeView);
+  const int rows = model != nullptr ? gtk_tree_model_iter_n_children(model, nullptr) : 0;
+  if (rows == 0) return;
+  // Where the row should be now, most often: no other row can be nearer.
+  GtkTreeIter expected;
+  if (mHasNext && gtk_tree_model_iter_nth_child(model, &expected, nullptr, mNextPosition) &&
+      NameOf(model, &expected, mNameColumn) == mNext) {
+    ScrollTo(mTreeView, mScroll);
+    SetCursor(mTreeView, mNextPosition, nullptr);
+    Focus(mTreeView);
+    return;
+  }
   int next = -1;
   int distance = 0;
   ForEachRow(mTreeView, mNameColumn, [&](GtkTreeIter*, int position, const std::string& name) {
-    ++rows;
     // Of rows named alike (a location listed twice), the one nearest to
     // where the row should be now.
     if (mHasNext && name == mNext && (next < 0 || std::abs(position - mNextPosition) < distance)) {
@@ -137,7 +167,6 @@ void ListPlace::MoveOnFromSelection() const {
     }
     return true;
   });
-  if (rows == 0) return;
   if (next < 0) next = mNextPosition < rows ? mNextPosition : rows - 1;
   // From where the view was, so that it moves no further than the row needs.
   ScrollTo(mTreeView, mScroll);
