@@ -41,6 +41,7 @@ bool SameSetting(const SettingDataItem& a, const SettingDataItem& b) {
 SettingsReset::SettingsReset(SASM::SettingsManager* store, const char* global_key,
                              std::vector<const char*> site_keys)
     : mStore(store), mGlobalKey(global_key), mSiteKeys(std::move(site_keys)) {
+  for (const char* key : mSiteKeys) mSiteKeyNames.push_back(SASM::SimpleString::SharedOrCopy(key));
   const SASM::SimpleString key(global_key);
   if (const SettingDataItem* global =
           mStore->GetSetting(key, SASM::SettingsManager::MasterDomain())) {
@@ -59,8 +60,8 @@ SettingsReset::SettingsReset(SASM::SettingsManager* store, const char* global_ke
 bool SettingsReset::Read(const SASM::SimpleString& domain,
                          std::vector<SettingDataItem>* items) const {
   const size_t start = items->size();
-  for (const char* key : mSiteKeys) {
-    const SettingDataItem* item = mStore->GetSetting(SASM::SimpleString(key), domain);
+  for (const SASM::SimpleString& key : mSiteKeyNames) {
+    const SettingDataItem* item = mStore->GetSetting(key, domain);
     if (item == nullptr) {
       items->resize(start);
       return false;
@@ -72,18 +73,13 @@ bool SettingsReset::Read(const SASM::SimpleString& domain,
 
 size_t SettingsReset::KeepChangedSites() {
   const size_t keys = mSiteKeys.size();
-  // Counted first, so that the kept lists are sized once (see above).
-  size_t changed = 0;
-  std::vector<SettingDataItem> now;
-  for (size_t i = 0; i < mDomains.size(); ++i) {
-    now.clear();
-    if (Read(mDomains[i], &now) && !SameSettings(&mBefore[i * keys], now.data(), keys)) ++changed;
-  }
+  // Sized once for every site, then cut to those kept: lists that grew
+  // by doubling would hold up to twice as much at their peak.
   std::vector<SASM::SimpleString> domains;
   std::vector<SettingDataItem> before, after;
-  domains.reserve(changed);
-  before.reserve(changed * keys);
-  after.reserve(changed * keys + keys);
+  domains.reserve(mDomains.size());
+  before.reserve(mBefore.size());
+  after.reserve(mBefore.size() + keys);
   for (size_t i = 0; i < mDomains.size(); ++i) {
     const size_t mark = after.size();
     if (!Read(mDomains[i], &after)) continue;
@@ -94,6 +90,13 @@ size_t SettingsReset::KeepChangedSites() {
     domains.push_back(mDomains[i]);
     before.insert(before.end(), mBefore.begin() + i * keys, mBefore.begin() + (i + 1) * keys);
   }
+  // Cut only when most of the room went unused: a cut copies the lists.
+  const auto cut = [](auto& list) {
+    if (list.size() < list.capacity() / 2) list.shrink_to_fit();
+  };
+  cut(domains);
+  cut(before);
+  cut(after);
   mDomains = std::move(domains);
   mBefore = std::move(before);
   mAfter = std::move(after);

@@ -50,6 +50,8 @@ class SettingsReset {
   SASM::SettingsManager* mStore;
   std::string mGlobalKey;
   std::vector<const char*> mSiteKeys;
+  // The same as the store's shared strings, made once rather than per site.
+  std::vector<SASM::SimpleString> mSiteKeyNames;
   std::vector<SASM::SettingDataItem> mGlobalBefore;  // empty when it had none
   // The sites recorded (sharing the registry's names) and, one after
   // another in the order of mSiteKeys, their values before the change
