@@ -30,19 +30,11 @@ constexpr char kCameraAndMicPage[] = "privacy_vbox";
 // with the window alive; for Block their local storage goes too. False
 // when blocking left some site's local storage behind.
 bool CommitGlobalStorage(_GnomeVZCapplet* context, State state) {
-  SASM::SettingsManager* store = context->settings_manager;
   StorageSetting global(SASM::keys::kDefaultLimit, SASM::SettingsManager::MasterDomain());
-  global.setDoubleValue(StorageSetting::limitFor(state));
-  const auto written =
-      store->StartBatch(global.sitesToCommit(), {StorageSetting::limitItem(state)});
-  run_batch(context, nullptr, written.get(), BatchWords::kSaving);
-  if (state != PermissionSetting::kSettingsPermissionBlock) return true;
-  // Only the sites whose block is stored: one whose limit could not be
-  // saved keeps its data, which it may go on using.
-  const auto removal =
-      store->StartRemovalBatch(written->succeeded(), SASM::BatchKind::kRemoveStorage);
-  run_batch(context, nullptr, removal.get(), BatchWords::kDeleting);
-  return removal->all_succeeded();
+  return global.setPermissionState(state).commit(
+      [context](SASM::SettingsBatch* batch, bool deleting) {
+        run_batch(context, nullptr, batch, deleting ? BatchWords::kDeleting : BatchWords::kSaving);
+      });
 }
 
 // The global limit and every site's, as they are before a change of the

@@ -68,17 +68,11 @@ double StorageSetting::limitFor(_SettingsPermissionState state) {
   return kAllowLimit;
 }
 
-std::vector<SASM::SimpleString> StorageSetting::sitesToCommit() {
-  // Without an entry named like the master domain: it is no site.
-  return mSettingsManager->SiteDomains();
-}
-
-SASM::SettingDataItem StorageSetting::limitItem(_SettingsPermissionState state) {
-  const double limit = limitFor(state);
-  return SASM::SettingDataItem(SASM::keys::kLimit, SASM::kSettingsDataTypeNumber, &limit);
-}
-
 bool StorageSetting::commit() {
+  return commit([this](SASM::SettingsBatch* batch, bool) { mSettingsManager->RunBatch(batch); });
+}
+
+bool StorageSetting::commit(const BatchRunner& run) {
   const _SettingsPermissionState state = mPermissionState;
   if (state == PermissionSetting::kSettingsPermissionUnknown) return true;
   const bool saved = setDoubleValue(limitFor(state));
@@ -88,14 +82,20 @@ bool StorageSetting::commit() {
   // tells only of data that should have gone and did not.
   const bool block = state == PermissionSetting::kSettingsPermissionBlock;
   if (mIsMasterDomain) {
-    const auto written = mSettingsManager->StartBatch(sitesToCommit(), {limitItem(state)});
-    mSettingsManager->RunBatch(written.get());
+    // Every registered site (an entry named like the master domain is no
+    // site) stores the same limit.
+    const double limit = limitFor(state);
+    const auto written = mSettingsManager->StartBatch(
+        mSettingsManager->SiteDomains(),
+        {SASM::SettingDataItem(SASM::keys::kLimit, SASM::kSettingsDataTypeNumber, &limit)});
+    run(written.get(), false);
     if (!block) return true;
     // Only the sites whose block is stored: one whose limit could not be
     // saved keeps its data, which it may go on using.
     const auto removal =
         mSettingsManager->StartRemovalBatch(written->succeeded(), SASM::BatchKind::kRemoveStorage);
-    return mSettingsManager->RunBatch(removal.get());
+    run(removal.get(), true);
+    return removal->all_succeeded();
   }
   if (block && saved) return mSettingsManager->RemoveDomainInformation(mDomain, false, true);
   return true;

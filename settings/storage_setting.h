@@ -9,7 +9,7 @@
 #ifndef ZINTAR_SETTINGS_STORAGE_SETTING_H_
 #define ZINTAR_SETTINGS_STORAGE_SETTING_H_
 
-#include <string>
+#include <functional>
 #include <vector>
 
 #include "settings/permission_setting.h"
@@ -32,13 +32,14 @@ class StorageSetting : public SettingBase {
   // Writes the waiting permission and clears it. False only when a deletion
   // of local storage that it asked for failed.
   bool commit();
+  // How a commit on the master domain runs its batches of the sites: to
+  // their end at once (commit() above), or as the caller likes, a panel
+  // with its main loop going on. `deleting` tells the batch that removes
+  // the sites' storage after a Block from the one that writes the limits.
+  using BatchRunner = std::function<void(SASM::SettingsBatch* batch, bool deleting)>;
+  bool commit(const BatchRunner& run);
   // The limit stored for `state`: Block, Ask, and anything else as Allow.
   static double limitFor(_SettingsPermissionState state);
-  // The sites' part of a commit of `state` on the master domain, for a
-  // batch of the store: every registered site stores `limitItem(state)`.
-  // After a Block, the local storage of the sites written goes too.
-  std::vector<SASM::SimpleString> sitesToCommit();
-  static SASM::SettingDataItem limitItem(_SettingsPermissionState state);
 
   // Bytes of local storage the domain uses; 0 for the master domain.
   double spaceUsed();
