@@ -43,11 +43,24 @@ wait_for_window() {
   tries=0
   while [ "$tries" -lt 200 ]; do
     [ -n "$(windows_of "$1")" ] && return 0
-    kill -0 "$1" 2>/dev/null || return 1
+    kill -0 "$1" 2>/dev/null || { said_of "$1"; return 1; }
     sleep 0.05
     tries=$((tries + 1))
   done
+  said_of "$1"
   return 1
+}
+
+# said_of PID: what the panel of PID wrote to standard error, indented, for
+# a failure to say why.
+said_of() {
+  for name in first second; do
+    eval "id=\${$name:-}"
+    if [ "$id" = "$1" ] && [ -s "$work/$name.err" ]; then
+      echo "  the $name panel said:"
+      sed 's/^/    /' "$work/$name.err"
+    fi
+  done
 }
 
 # start NAME HOME: starts a panel on HOME in the background, its output
