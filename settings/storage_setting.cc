@@ -69,7 +69,7 @@ double StorageSetting::limitFor(_SettingsPermissionState state) {
 }
 
 bool StorageSetting::commit() {
-  return commit([this](SASM::SettingsBatch* batch, bool) { mSettingsManager->RunBatch(batch); });
+  return commit([](SASM::SettingsBatch* batch, bool) { mSettingsManager->RunBatch(batch); });
 }
 
 bool StorageSetting::commit(const BatchRunner& run) {
