@@ -1,5 +1,6 @@
 #include "app/site_filter.h"
 
+#include <cstring>
 #include <vector>
 
 #include "app/count_text.h"
@@ -205,6 +206,20 @@ void ShowModel(GtkTreeView* view, GtkTreeModel* model, const std::vector<GtkTree
       gtk_tree_selection_select_iter(selection, &row);
     }
   }
+  // A new model takes the view back to its top, where the selection most
+  // often is not: the cursor goes to the first selected row, in view, so
+  // that the user sees what a Remove or a permission would reach.
+  GList* rows = gtk_tree_selection_get_selected_rows(selection, nullptr);
+  if (rows != nullptr) {
+    // Setting the cursor selects its row alone: the others are put back.
+    gtk_tree_view_set_cursor(view, static_cast<GtkTreePath*>(rows->data), nullptr, FALSE);
+    for (GList* row = rows->next; row != nullptr; row = row->next) {
+      gtk_tree_selection_select_path(selection, static_cast<GtkTreePath*>(row->data));
+    }
+    gtk_tree_view_scroll_to_cell(view, static_cast<GtkTreePath*>(rows->data), nullptr, FALSE, 0.0F,
+                                 0.0F);
+  }
+  g_list_free_full(rows, reinterpret_cast<GDestroyNotify>(gtk_tree_path_free));
 }
 
 void AddSelected(GtkTreeModel* model, GtkTreePath* /*path*/, GtkTreeIter* iter, gpointer rows) {
@@ -281,6 +296,44 @@ void apply_site_filter(_GnomeVZCapplet* context, SiteListKind kind) {
 
 void show_site_list_sorted(_GnomeVZCapplet* context, SiteListKind kind) {
   ShowStore(context, kind, true, true);
+}
+
+namespace {
+
+// What the walk over the shown selected rows carries.
+struct ShownWalk {
+  const gchar* folded;  // the search, folded; empty: every row shows
+  GtkTreeSelectionForeachFunc callback;
+  gpointer data;
+};
+
+void VisitIfShown(GtkTreeModel* model, GtkTreePath* path, GtkTreeIter* iter, gpointer data) {
+  const auto* walk = static_cast<const ShownWalk*>(data);
+  if (walk->folded[0] != '\0') {
+    gchar* name = nullptr;
+    gtk_tree_model_get(model, iter, kSiteDomain, &name, -1);
+    const bool shown = name != nullptr && site_name_matches(name, walk->folded);
+    g_free(name);
+    if (!shown) return;
+  }
+  walk->callback(model, path, iter, walk->data);
+}
+
+}  // namespace
+
+void for_each_shown_selected(_GnomeVZCapplet* context, const char* tree_view_id,
+                             GtkTreeSelectionForeachFunc callback, gpointer data) {
+  GtkWidget* tree_view = get_widget(context->builder, tree_view_id);
+  if (tree_view == nullptr || gtk_tree_view_get_model(GTK_TREE_VIEW(tree_view)) == nullptr) return;
+  const char* search = "";
+  for (const ListWidgets& list : kLists) {
+    if (strcmp(list.tree_view, tree_view_id) == 0) search = SearchText(context, list);
+  }
+  gchar* folded = fold_search_text(search);
+  ShownWalk walk{folded, callback, data};
+  gtk_tree_selection_selected_foreach(gtk_tree_view_get_selection(GTK_TREE_VIEW(tree_view)),
+                                      VisitIfShown, &walk);
+  g_free(folded);
 }
 
 const char* site_filter_entry_id(SiteListKind kind) { return Widgets(kind).search_entry; }

@@ -37,12 +37,23 @@ class SiteListRefill {
 };
 
 // Shows the rows of list `kind` that match its search field's text now; the
-// selected rows that still show stay selected.
+// selected rows that still show stay selected, the cursor on the first of
+// them, scrolled into view (a search cleared puts the user back where the
+// selection is, not at the top of the whole list).
 void apply_site_filter(_GnomeVZCapplet* context, SiteListKind kind);
 
 // Shows the rows of list `kind` in the sort last asked of its store (see
-// app/site_sort_state.h); the selected rows stay selected.
+// app/site_sort_state.h); the selected rows stay selected, the first of
+// them in view.
 void show_site_list_sorted(_GnomeVZCapplet* context, SiteListKind kind);
+
+// Calls `callback` for every selected row of tree view `tree_view_id`, in
+// list order, that the user can see: a row of the view's model that, in a
+// site list, the search field's text now shows. A row the search hides is
+// left out even while the view still shows a filter made for another text.
+// The callback must not change the list.
+void for_each_shown_selected(_GnomeVZCapplet* context, const char* tree_view_id,
+                             GtkTreeSelectionForeachFunc callback, gpointer data);
 
 // The builder ids of list `kind`'s search field, tree view and dialog.
 const char* site_filter_entry_id(SiteListKind kind);

@@ -8,6 +8,7 @@
 #include "app/batch_run.h"
 #include "app/list_place.h"
 #include "app/refresh.h"
+#include "app/site_filter.h"
 #include "editors/removal_confirmation.h"
 #include "editors/store_feedback.h"
 #include "settings/setting_base.h"
@@ -176,10 +177,8 @@ bool is_permission(int state) {
 
 void for_each_selected(_GnomeVZCapplet* context, const char* tree_view_id,
                        GtkTreeSelectionForeachFunc callback, gpointer data) {
-  GtkWidget* tree_view = get_widget(context->builder, tree_view_id);
-  if (tree_view == nullptr) return;
-  gtk_tree_selection_selected_foreach(gtk_tree_view_get_selection(GTK_TREE_VIEW(tree_view)),
-                                      callback, data);
+  // The rows the user can see: never one a search hides.
+  for_each_shown_selected(context, tree_view_id, callback, data);
 }
 
 SASM::SimpleString get_domain_field(_GnomeVZCapplet* /*context*/, GtkTreeModel* model,
@@ -196,6 +195,9 @@ void delete_selected_domains(_GnomeVZCapplet* context, const char* tree_view_id)
   if (tree_view == nullptr) return;
   std::vector<std::string> names;
   for_each_selected(context, tree_view_id, CollectName, &names);
+  // Nothing the user can see is selected: nothing to remove, and no place
+  // to move on from.
+  if (names.empty()) return;
   GtkWidget* window = gtk_widget_get_toplevel(tree_view);
   if (!confirm_site_removal(context, window, names)) return;
   const ListPlace place(GTK_TREE_VIEW(tree_view), kSiteDomain);

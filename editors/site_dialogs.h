@@ -46,8 +46,9 @@ const SiteList* find_site_list(int kind);
 // True for Block, Ask and Allow.
 bool is_permission(int state);
 
-// Calls `callback` for every selected row of the tree view `tree_view_id`,
-// in list order. The callback must not change the list.
+// Calls `callback` for every selected row of the tree view `tree_view_id`
+// that the user can see (for_each_shown_selected), in list order. The
+// callback must not change the list.
 void for_each_selected(_GnomeVZCapplet* context, const char* tree_view_id,
                        GtkTreeSelectionForeachFunc callback, gpointer data);
 

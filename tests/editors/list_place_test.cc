@@ -138,6 +138,40 @@ TEST_F(ListPlaceTest, ThePlaceIsKeptAmongTheRowsTheSearchShows) {
   }
 }
 
+// Clearing the search keeps the rows selected among those it showed, and
+// takes the view to them rather than to the top of the whole list, so
+// that what a Remove would reach is in sight.
+TEST_F(ListPlaceTest, AClearedSearchShowsTheSelectedRows) {
+  const std::map<const Kind*, const char*> entries = {{&kStorage, "site_storage_search_entry"},
+                                                      {&kCameraAndMic, "site_privacy_search_entry"},
+                                                      {&kPeerAssisted, "site_p2p_search_entry"}};
+  struct Case {
+    const char* search;               // after the prefix
+    std::vector<int> selected;        // among the rows the search shows
+    std::vector<int> selected_after;  // in the whole list
+  };
+  // The prefix and "3" show rows 30 to 39.
+  const Case cases[] = {{"35", {0}, {35}}, {"3", {3, 7}, {33, 37}}};
+  int run = 0;
+  for (const Kind* kind : kKinds) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(kind->name) + ", " + c.search);
+      const std::string prefix = "s" + std::to_string(run++) + "-";
+      Fill(*kind, prefix);
+      GtkEntry* entry = GTK_ENTRY(Widget(entries.at(kind)));
+      gtk_entry_set_text(entry, (prefix + c.search).c_str());
+      RunPendingEvents();
+      Place(*kind, 0, c.selected.front(), c.selected);
+      gtk_entry_set_text(entry, "");
+      RunPendingEvents();
+      EXPECT_EQ(Selected(*kind), c.selected_after);
+      EXPECT_EQ(Cursor(*kind), c.selected_after.front());
+      EXPECT_TRUE(InView(*kind, c.selected_after.front()));
+      EXPECT_TRUE(Sensitive(kind->remove_button));
+    }
+  }
+}
+
 // A long name is shortened in the middle rather than widening the list:
 // the cursor on the permission column scrolls nothing sideways, and the
 // whole name stays the row's text (for the tooltip and screen readers).
@@ -175,8 +209,8 @@ TEST_F(ListPlaceTest, ALongNameNeverPushesTheSiteColumnOutOfView) {
     // room an ellipsized text asks for ("..." and nothing else).
     gint start = 0;
     gint width = 0;
-    ASSERT_TRUE(gtk_tree_view_column_cell_get_position(
-        site, GTK_CELL_RENDERER(renderers->data), &start, &width));
+    ASSERT_TRUE(gtk_tree_view_column_cell_get_position(site, GTK_CELL_RENDERER(renderers->data),
+                                                       &start, &width));
     g_list_free(renderers);
     EXPECT_EQ(ellipsize, PANGO_ELLIPSIZE_MIDDLE);
     EXPECT_GT(width, gtk_tree_view_column_get_width(site) / 2) << "from " << start;

@@ -229,6 +229,78 @@ TEST_F(SiteSearchTest, ActionsReachOnlyTheShownSelectedRows) {
   }
 }
 
+// A selected row that the search hides is out of the user's sight: the
+// Delete key, Remove and a permission chosen in a shown row leave it as it
+// is, whether the view dropped it or still shows a filter made for an
+// earlier text.
+TEST_F(SiteSearchTest, ActionsLeaveSelectedRowsTheSearchHides) {
+  enum Action { kDeleteKey, kRemoveButton, kPermission };
+  struct Case {
+    const char* name;
+    bool filter_follows;  // false: the field's text changed without the view knowing yet
+  };
+  const Case cases[] = {{"hidden by the search", true}, {"the filter not yet following", false}};
+  int run = 0;
+  for (const Kind* kind : kKinds) {
+    for (const Case& c : cases) {
+      for (Action action : {kDeleteKey, kRemoveButton, kPermission}) {
+        SCOPED_TRACE(std::string(kind->name) + ", " + c.name + ", action " +
+                     std::to_string(action));
+        const std::string prefix = "h" + std::to_string(run++);
+        const std::vector<std::string> sites = {prefix + "hidden.example",
+                                                prefix + "shown.example"};
+        ClearSites();
+        for (const std::string& site : sites) AddSite(site, true);
+        Open(*kind);
+        SelectRows(kind->tree_view, {0});
+        GtkWidget* entry = Entry(*kind);
+        // The field's own handlers held back, as if the text changed before
+        // the list could follow.
+        std::vector<gulong> held;
+        if (!c.filter_follows) {
+          const guint changed = g_signal_lookup("changed", GTK_TYPE_EDITABLE);
+          for (gulong handler;
+               (handler = g_signal_handler_find(
+                    entry, GSignalMatchType(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_UNBLOCKED), changed,
+                    0, nullptr, nullptr, nullptr)) != 0;) {
+            g_signal_handler_block(entry, handler);
+            held.push_back(handler);
+          }
+          ASSERT_FALSE(held.empty());
+        }
+        gtk_entry_set_text(GTK_ENTRY(entry), "shown");
+        for (gulong handler : held) g_signal_handler_unblock(entry, handler);
+        RunPendingEvents();
+        ASSERT_EQ(Shown(*kind).size(), c.filter_follows ? 1u : 2u);
+        const Bytes master = ReadFile(MasterFile());
+        const Bytes hidden = ReadFile(SiteFile(sites[0]));
+        const Bytes shown = ReadFile(SiteFile(sites[1]));
+
+        switch (action) {
+          case kDeleteKey:
+            gtk_widget_grab_focus(Widget(kind->tree_view));
+            Press(*kind, GDK_KEY_Delete);
+            break;
+          case kRemoveButton:
+            gtk_button_clicked(GTK_BUTTON(Widget(kind->remove_button)));
+            RunPendingEvents();
+            break;
+          case kPermission:
+            // The shown row's cell: the change goes to the selected rows.
+            ChooseInCell(kind->renderer, c.filter_follows ? 0 : 1, 0);
+            break;
+        }
+        EXPECT_EQ(Domains(), sites);
+        EXPECT_EQ(ReadFile(MasterFile()), master);
+        EXPECT_EQ(ReadFile(SiteFile(sites[0])), hidden);
+        EXPECT_EQ(ReadFile(SiteFile(sites[1])), shown);
+        EXPECT_TRUE(PathExists(SiteDirectory(sites[0])));
+        Search(*kind, "");
+      }
+    }
+  }
+}
+
 TEST_F(SiteSearchTest, CtrlFFocusesTheFieldAndEscapeClearsItThenCloses) {
   AddSite("one.example");
   for (const Kind* kind : kKinds) {
