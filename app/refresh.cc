@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "app/localize.h"
-#include "app/site_filter.h"
-#include "app/site_order.h"
-#include "app/site_rows.h"
-#include "app/site_sort_state.h"
+#include "app/site_lists/filter.h"
+#include "app/site_lists/order.h"
+#include "app/site_lists/rows.h"
+#include "app/site_lists/sort_state.h"
 #include "settings/permission_setting.h"
 #include "settings/storage_setting.h"
 #include "store/core/pointer_vector.h"

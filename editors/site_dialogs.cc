@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "app/batch_run.h"
-#include "app/list_place.h"
+#include "app/site_lists/place.h"
 #include "app/refresh.h"
-#include "app/site_filter.h"
+#include "app/site_lists/filter.h"
 #include "editors/removal_confirmation.h"
 #include "editors/store_feedback.h"
 #include "settings/setting_base.h"

@@ -1,8 +1,8 @@
 #include "editors/site_sorting.h"
 
 #include "app/refresh.h"
-#include "app/site_filter.h"
-#include "app/site_sort_state.h"
+#include "app/site_lists/filter.h"
+#include "app/site_lists/sort_state.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/list_place.h"
+#include "app/site_lists/place.h"
 #include "app/localize.h"
 #include "app/refresh.h"
 #include "editors/store_feedback.h"

@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/domain_cells.h"
+#include "app/site_lists/domain_cells.h"
 #include "app/images.h"
 #include "app/live_view.h"
 #include "app/localize.h"
 #include "app/refresh.h"
-#include "app/site_list_columns.h"
+#include "app/site_lists/columns.h"
 #include "app/ui_definition.h"
 #include "app/web_page.h"
 #include "editors/site_sorting.h"

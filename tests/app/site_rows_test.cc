@@ -1,5 +1,5 @@
 // A refresh writes only the rows that differ from what the store holds.
-#include "app/site_rows.h"
+#include "app/site_lists/rows.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/count_text.h"
-#include "app/site_filter.h"
-#include "app/used_bar_renderer.h"
+#include "app/site_lists/filter.h"
+#include "app/site_lists/used_bar_renderer.h"
 #include "settings/storage_setting.h"
 #include "strings/string_manager.h"
 #include "tests/editors/modal_answer.h"

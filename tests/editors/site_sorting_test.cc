@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/site_order.h"
-#include "app/site_sort_state.h"
+#include "app/site_lists/order.h"
+#include "app/site_lists/sort_state.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/refresh.h"
-#include "app/site_sort_state.h"
+#include "app/site_lists/sort_state.h"
 #include "tests/app/panel_test_support.h"
 
 using test_support::PanelTest;

@@ -1,8 +1,8 @@
-#include "app/site_search.h"
+#include "app/site_lists/search.h"
 
 #include <gdk/gdkkeysyms.h>
 
-#include "app/site_filter.h"
+#include "app/site_lists/filter.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/site_rows.h"
+#include "app/site_lists/rows.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "app/site_list_columns.h"
+#include "app/site_lists/columns.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/localize.h"
-#include "app/used_bar_renderer.h"
+#include "app/site_lists/used_bar_renderer.h"
 #include "settings/storage_setting.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/site_filter_model.h"
+#include "app/site_lists/filter_model.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "app/site_filter.h"
+#include "app/site_lists/filter.h"
 
 #include <cstring>
 #include <vector>
@@ -6,10 +6,10 @@
 #include "app/count_text.h"
 #include "app/localize.h"
 #include "app/refresh.h"
-#include "app/site_filter_model.h"
-#include "app/site_list_columns.h"
-#include "app/site_search.h"
-#include "app/used_bar_renderer.h"
+#include "app/site_lists/filter_model.h"
+#include "app/site_lists/columns.h"
+#include "app/site_lists/search.h"
+#include "app/site_lists/used_bar_renderer.h"
 #include "settings/storage_setting.h"
 #include "strings/string_manager.h"
 

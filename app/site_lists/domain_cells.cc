@@ -1,4 +1,4 @@
-#include "app/domain_cells.h"
+#include "app/site_lists/domain_cells.h"
 
 #include <initializer_list>
 

@@ -1,4 +1,4 @@
-#include "app/used_bar_renderer.h"
+#include "app/site_lists/used_bar_renderer.h"
 
 struct UsedBarRenderer {
   GtkCellRendererText parent;

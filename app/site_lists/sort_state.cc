@@ -1,4 +1,4 @@
-#include "app/site_sort_state.h"
+#include "app/site_lists/sort_state.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/site_order.h"
+#include "app/site_lists/order.h"
 
 #include <algorithm>
 #include <cstring>

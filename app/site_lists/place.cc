@@ -1,4 +1,4 @@
-#include "app/list_place.h"
+#include "app/site_lists/place.h"
 
 #include <algorithm>
 #include <cstdlib>
