@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "strings/string_table.h"
 
@@ -33,10 +35,41 @@ int32_t FindLanguage(const NCPStrings::LanguageChoice* list, const char* name) {
 // The first language of the table is the default.
 const int32_t kDefaultLanguageID = 0;
 
-int32_t LanguageIDFor(const char* languageCode, const char* localeNoCodeset) {
-  int32_t language = FindLanguage(NCPStrings::NCPStringsLocaleNames, localeNoCodeset);
-  if (language == -1) language = FindLanguage(NCPStrings::NCPStringsLanguageCodes, languageCode);
-  return language == -1 ? kDefaultLanguageID : language;
+// The language that a name selects, or -1: the name up to its first dot is
+// compared with the whole names first, then the name up to its last
+// underscore with the language codes.
+int32_t LanguageOf(const char* languageCode, const char* localeNoCodeset) {
+  const int32_t language = FindLanguage(NCPStrings::NCPStringsLocaleNames, localeNoCodeset);
+  if (language != -1) return language;
+  return FindLanguage(NCPStrings::NCPStringsLanguageCodes, languageCode);
+}
+
+int32_t LanguageOfName(const std::string& name) {
+  const size_t underscore = name.rfind('_');
+  return LanguageOf(name.substr(0, underscore).c_str(), name.substr(0, name.find('.')).c_str());
+}
+
+// The first language of LANGUAGE's colon-separated list that the table has,
+// or -1. The C library's message catalogs read the list the same way, and
+// pass over it in the C and POSIX locales, so the panel speaks the
+// language the toolkit's own words are shown in.
+int32_t LanguageOfList(const char* list, const char* messageLocale) {
+  if (list == nullptr || messageLocale == nullptr || strcmp(messageLocale, "C") == 0 ||
+      strcmp(messageLocale, "POSIX") == 0) {
+    return -1;
+  }
+  std::string entries(list);
+  size_t begin = 0;
+  while (begin <= entries.size()) {
+    size_t end = entries.find(':', begin);
+    if (end == std::string::npos) end = entries.size();
+    if (end > begin) {
+      const int32_t language = LanguageOfName(entries.substr(begin, end - begin));
+      if (language != -1) return language;
+    }
+    begin = end + 1;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -100,6 +133,8 @@ int32_t StringManager::GetCurrentSystemLanguageID() {
     mLanguageCode = PrefixOf(mLocaleName, strrchr(mLocaleName, '_'));
     mLocaleNoCodeset = PrefixOf(mLocaleName, strchr(mLocaleName, '.'));
   }
-  mLanguageID = LanguageIDFor(mLanguageCode, mLocaleNoCodeset);
+  mLanguageID = LanguageOfList(getenv("LANGUAGE"), mLocaleName);
+  if (mLanguageID == -1) mLanguageID = LanguageOf(mLanguageCode, mLocaleNoCodeset);
+  if (mLanguageID == -1) mLanguageID = kDefaultLanguageID;
   return mLanguageID;
 }

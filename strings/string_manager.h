@@ -1,8 +1,9 @@
 // The string managers: every text the panel shows, and every web address it
 // opens, is looked up here by its five-digit string id.
 //
-// The language is chosen once per process, from the message locale, the
-// first time it is asked for; every later lookup answers in that language.
+// The language is chosen once per process, as the C library's message
+// catalogs choose theirs, the first time it is asked for; every later lookup
+// answers in that language.
 #ifndef ZINTAR_STRINGS_STRING_MANAGER_H_
 #define ZINTAR_STRINGS_STRING_MANAGER_H_
 
@@ -30,7 +31,10 @@ class LocalizedStringManager {
   const NCPStrings::AccessKey* GetAccessKey(int32_t stringID);
 };
 
-// Chooses the language from the C library's message locale.
+// Chooses the language as the C library's message catalogs do: the first
+// language of LANGUAGE's list that the table has, unless the message locale
+// is C or POSIX; else the message locale itself (LC_ALL, LC_MESSAGES, LANG,
+// as setlocale reads them).
 class StringManager : public LocalizedStringManager {
  public:
   StringManager();
@@ -41,7 +45,8 @@ class StringManager : public LocalizedStringManager {
   StringManager& operator=(const StringManager&) = delete;
 
   // Computes the language on the first call, by setting the message locale
-  // category from the environment, and returns the same value afterwards.
+  // category from the environment and reading LANGUAGE, and returns the
+  // same value afterwards.
   int32_t GetCurrentSystemLanguageID() override;
 
  private:

@@ -97,7 +97,30 @@ TEST(LanguageChoiceTest, MessageCategoryDecides) {
       {"LANG=fr_FR.UTF-8", 4},
       {"LANG=fr_FR.UTF-8 LC_MESSAGES=ja_JP.UTF-8", 6},
       {"LC_MESSAGES=ja_JP.UTF-8 LC_ALL=ko_KR.UTF-8", 7},
-      {"LC_ALL=de_DE.UTF-8 LANGUAGE=it", 2},  // LANGUAGE is for catalogs only
+  };
+  for (const Case& c : kCases) EXPECT_EQ(LanguageFor(c.environment), c.expected) << c.environment;
+}
+
+// LANGUAGE, read as the message catalogs read it, so that the panel's words
+// and the toolkit's own are in one language.
+TEST(LanguageChoiceTest, LanguageListComesFirst) {
+  const Case kCases[] = {
+      {"LC_ALL=de_DE.UTF-8 LANGUAGE=it", 5},
+      {"LANG=C.UTF-8 LANGUAGE=ru", 11},
+      {"LANG=en_US.UTF-8 LANGUAGE=fi:sv:de", 12},  // the first one the table has
+      {"LANG=fr_FR.UTF-8 LANGUAGE=fi", 4},         // none: the locale decides
+      {"LANG=fr_FR.UTF-8 LANGUAGE=en_GB:de", 0},   // English is one of the table's
+      {"LANG=en_US.UTF-8 LANGUAGE=::pt_BR", 10},
+      {"LANG=en_US.UTF-8 LANGUAGE=zh_TW.UTF-8:zh", 15},
+      {"LANG=en_US.UTF-8 LANGUAGE=zh", 14},
+      {"LANG=de_DE.UTF-8 LANGUAGE=", 2},
+      {"LC_MESSAGES=ja_JP.UTF-8 LANG=C LANGUAGE=ko", 7},
+      // The catalogs pass over LANGUAGE in these locales.
+      {"LANGUAGE=ru", 0},
+      {"LC_ALL=C LANGUAGE=ru", 0},
+      {"LANG=POSIX LANGUAGE=ru", 0},
+      {"LANG=de_DE.UTF-8 LC_MESSAGES=C LANGUAGE=ru", 0},
+      {"LC_ALL=fr_ZZ.UTF-8 LANGUAGE=ru", 0},  // not installed: the C locale
   };
   for (const Case& c : kCases) EXPECT_EQ(LanguageFor(c.environment), c.expected) << c.environment;
 }
