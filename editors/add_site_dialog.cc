@@ -32,6 +32,14 @@ constexpr Refusal kRefusals[] = {
     {SiteNameRefusal::kTooLong, 97401,
      "A domain name cannot be longer than {limit} characters; a letter other than a to z "
      "counts as two or more."},
+    {SiteNameRefusal::kFileAddress, 97604, "This is the address of a file, not of a website."},
+    {SiteNameRefusal::kWildcard, 97600, "A domain name cannot contain a wildcard (*)."},
+    {SiteNameRefusal::kEmptyLabel, 97601,
+     "A domain name cannot begin or end with a dot, or have two dots in a row."},
+    {SiteNameRefusal::kLabelTooLong, 97602,
+     "A part of a domain name between dots cannot be longer than 63 characters."},
+    {SiteNameRefusal::kNotHostName, 97603,
+     "A domain name can contain only letters, digits, hyphens, underscores, and dots."},
 };
 constexpr Refusal kNotSaved = {SiteNameRefusal::kNone, 95004,
                                "The site could not be added because its settings could not be "
@@ -74,13 +82,14 @@ void ReserveRoomForReasons(_GnomeVZCapplet* context) {
   }
   gtk_widget_set_size_request(reason, width, -1);
   gint height = 0;
-  for (const Refusal& refusal : {kRefusals[0], kRefusals[1], kRefusals[2], kRefusals[3],
-                                 kRefusals[4], kRefusals[5], kNotSaved}) {
+  auto measure_height = [&](const Refusal& refusal) {
     gtk_label_set_text(label, ReasonText(context, refusal).c_str());
     GtkRequisition size;
     gtk_widget_size_request(reason, &size);
     height = MAX(height, size.height);
-  }
+  };
+  for (const Refusal& refusal : kRefusals) measure_height(refusal);
+  measure_height(kNotSaved);
   gtk_widget_set_size_request(reason, width, height);
   gtk_label_set_text(label, "");
   gtk_widget_show(reason);
@@ -161,6 +170,15 @@ int32_t site_domain_refusal(const char* text) {
   return refusal != nullptr ? refusal->string_id : 0;
 }
 
+std::string registered_site_named(_GnomeVZCapplet* context, const char* text) {
+  const std::string trimmed = TrimmedSiteText(text != nullptr ? text : "");
+  if (trimmed.empty()) return "";
+  for (const std::string& site : context->settings_manager->SiteNames()) {
+    if (site == trimmed) return site;
+  }
+  return "";
+}
+
 extern "C" {
 
 G_MODULE_EXPORT void on_add_site_storage_setting_button_clicked(GtkButton* /*button*/,
@@ -189,14 +207,19 @@ G_MODULE_EXPORT void on_new_site_add_button_clicked(GtkButton* /*button*/,
   const SiteList* list = find_site_list(context->new_site_target);
   GtkWidget* entry = get_widget(context->builder, "new_site_entry");
   if (list == nullptr || entry == nullptr) return;
-  // The name the text stands for: a pasted address gives its host, and
-  // case and surrounding spaces do not make another site.
-  const std::string name = NormalizeSiteName(gtk_entry_get_text(GTK_ENTRY(entry)));
+  // A name the player registered is taken as it is listed, never checked
+  // nor changed. Any other text is the name it stands for: a pasted address
+  // gives its host, and case and surrounding spaces do not make another
+  // site.
+  const char* text = gtk_entry_get_text(GTK_ENTRY(entry));
+  std::string name = registered_site_named(context, text);
+  const bool listed = !name.empty();
+  if (!listed) name = NormalizeSiteName(text);
   const SASM::SimpleString domain(name.c_str());
   const State state = get_combo_permission_enum(context, "new_site_permission");
   bool data_left_behind = false;
   bool registered = false;
-  if (const Refusal* refusal = RefusalOf(name)) {
+  if (const Refusal* refusal = listed ? nullptr : RefusalOf(name)) {
     KeepNewSiteDialogOpen(context, entry, *refusal);
   } else if (!context->settings_manager->AddDomainWithDefaultSettings(domain)) {
     // Not registered (a full disk, a folder that cannot be made): the

@@ -7,6 +7,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdint>
+#include <string>
 
 #include "app/context.h"
 #include "settings/permission_setting.h"
@@ -25,8 +26,13 @@ PermissionSetting::_SettingsPermissionState get_combo_permission_enum(_GnomeVZCa
 // (NormalizeSiteName: trimmed, a pasted address reduced to its host, ASCII
 // letters lowered); then refused are a blank name, a control character (a
 // tab, a line break) or white space inside it, a "/", "." or "..", the
-// master domain's name in any case, and a name too long for a site folder.
+// master domain's name in any case, a name too long for a site folder, a
+// file's address, and what host name rules refuse (site_name.h).
 int32_t site_domain_refusal(const char* text);
+
+// The registered site the text names exactly, white space around it aside,
+// or "" when it names none. Such a name is taken as the player gave it.
+std::string registered_site_named(_GnomeVZCapplet* context, const char* text);
 
 extern "C" {
 // Opening the add-site dialog for one kind.

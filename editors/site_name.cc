@@ -11,6 +11,9 @@
 
 namespace {
 
+// The most bytes of one label of a host name, in its ASCII form.
+const size_t kLongestLabel = 63;
+
 bool IsAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // The text without the white space around it; in UTF-8 any character the
@@ -37,13 +40,9 @@ bool IsSchemeCharacter(char c, bool first) {
   return !first && (g_ascii_isdigit(c) || c == '+' || c == '-' || c == '.');
 }
 
-// The host of "scheme://[user@]host[:port][/...]"; any other text as it is.
+// The host of "scheme://[user@]host[:port][/...]", cut by hand.
 std::string HostOfAddress(const std::string& text) {
   const size_t mark = text.find("://");
-  if (mark == std::string::npos || mark == 0) return text;
-  for (size_t i = 0; i < mark; ++i) {
-    if (!IsSchemeCharacter(text[i], i == 0)) return text;
-  }
   std::string authority = text.substr(mark + 3);
   authority = authority.substr(0, authority.find_first_of("/?#"));
   // A "@" can only end the user part here: the host holds none.
@@ -63,12 +62,143 @@ std::string HostOfAddress(const std::string& text) {
   return authority;
 }
 
+bool HasScheme(const std::string& text) {
+  const size_t mark = text.find("://");
+  if (mark == std::string::npos || mark == 0) return false;
+  for (size_t i = 0; i < mark; ++i) {
+    if (!IsSchemeCharacter(text[i], i == 0)) return false;
+  }
+  return true;
+}
+
+bool IsFileAddress(const std::string& text) {
+  return g_ascii_strncasecmp(text.c_str(), "file:", 5) == 0;
+}
+
+bool IsAscii(const std::string& text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+// The host of a pasted address, by the toolkit's own address parser, which
+// also takes the user, the port, the path, the query and the fragment away
+// and decodes an escaped host. An address it refuses (a port that is no
+// number, a space in the host) is cut by hand, so that the refusal names
+// what is wrong with the host.
+std::string HostOfPastedAddress(const std::string& text) {
+  GUri* uri = g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (uri == nullptr) return HostOfAddress(text);
+  const char* host = g_uri_get_host(uri);
+  std::string name = host != nullptr ? host : "";
+  // The parser gives a host typed in other letters in its ASCII form; the
+  // name keeps the letters it was typed in.
+  if (!IsAscii(text) && g_hostname_is_ascii_encoded(name.c_str())) {
+    if (char* unicode = g_hostname_to_unicode(name.c_str())) {
+      name = unicode;
+      g_free(unicode);
+    }
+  }
+  // An IPv6 address is written in brackets, as pages' addresses give it.
+  if (name.find(':') != std::string::npos) name = "[" + name + "]";
+  g_uri_unref(uri);
+  return name;
+}
+
+// "host:port" typed without a scheme loses its port, as an address does.
+std::string WithoutPort(const std::string& text) {
+  const size_t colon = text.find(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == text.size() ||
+      text.find(':', colon + 1) != std::string::npos ||
+      text.find_first_not_of("0123456789", colon + 1) != std::string::npos) {
+    return text;
+  }
+  return text.substr(0, colon);
+}
+
+// A host name with letters other than a to z in the form host names are
+// compared in (lower case, composed), as the round trip through the ASCII
+// form makes it: "ПРИМЕР.рф" becomes "пример.рф". A name the round trip
+// would change otherwise (it drops a trailing dot) is kept for its
+// refusal.
+std::string FoldedHostName(const std::string& name) {
+  if (IsAscii(name) || !g_utf8_validate(name.c_str(), static_cast<gssize>(name.size()), nullptr) ||
+      name.front() == '.' || name.back() == '.' || name.find("..") != std::string::npos) {
+    return name;
+  }
+  char* ascii = g_hostname_to_ascii(name.c_str());
+  if (ascii == nullptr) return name;
+  char* unicode = g_hostname_to_unicode(ascii);
+  g_free(ascii);
+  if (unicode == nullptr) return name;
+  std::string folded(unicode);
+  g_free(unicode);
+  return folded;
+}
+
+// The labels of a host name that may have one, in the ASCII form the name
+// server sees, so that a label's length is counted in its bytes there.
+std::string AsciiForm(const std::string& name) {
+  if (IsAscii(name)) return name;
+  if (!g_utf8_validate(name.c_str(), static_cast<gssize>(name.size()), nullptr)) return "";
+  char* ascii = g_hostname_to_ascii(name.c_str());
+  if (ascii == nullptr) return "";
+  std::string form(ascii);
+  g_free(ascii);
+  return form;
+}
+
+bool IsHostCharacter(char c) { return g_ascii_isalnum(c) || c == '-' || c == '_' || c == '.'; }
+
+// What host name rules refuse in a name that is no IP address.
+SiteNameRefusal HostNameRefusal(const std::string& name) {
+  if (name.find('*') != std::string::npos) return SiteNameRefusal::kWildcard;
+  if (name.front() == '.' || name.back() == '.' || name.find("..") != std::string::npos) {
+    return SiteNameRefusal::kEmptyLabel;
+  }
+  const std::string ascii = AsciiForm(name);
+  if (ascii.empty()) {
+    // The ASCII form is refused for a label too long for it, or for what
+    // no host name holds.
+    size_t label = 0;
+    for (char c : name) {
+      label = c == '.' ? 0 : label + 1;
+      if (label > kLongestLabel) return SiteNameRefusal::kLabelTooLong;
+    }
+    return SiteNameRefusal::kNotHostName;
+  }
+  size_t label = 0;
+  for (char c : ascii) {
+    if (!IsHostCharacter(c)) return SiteNameRefusal::kNotHostName;
+    label = c == '.' ? 0 : label + 1;
+    if (label > kLongestLabel) return SiteNameRefusal::kLabelTooLong;
+  }
+  return SiteNameRefusal::kNone;
+}
+
+bool IsIpAddress(const std::string& name) {
+  std::string address = name;
+  if (address.size() > 2 && address.front() == '[' && address.back() == ']') {
+    address = address.substr(1, address.size() - 2);
+    if (address.find(':') == std::string::npos) return false;
+  } else if (address.find(':') != std::string::npos) {
+    return false;  // an IPv6 address is written in brackets
+  }
+  return g_hostname_is_ip_address(address.c_str());
+}
+
 }  // namespace
 
+std::string TrimmedSiteText(const std::string& typed) { return Trimmed(typed); }
+
 std::string NormalizeSiteName(const std::string& typed) {
-  std::string name = HostOfAddress(Trimmed(typed));
+  const std::string text = Trimmed(typed);
+  // A file's address is kept whole, for the refusal to name it.
+  if (IsFileAddress(text)) return text;
+  std::string name = HasScheme(text) ? HostOfPastedAddress(text) : WithoutPort(text);
   for (char& c : name) c = g_ascii_tolower(c);
-  return name;
+  return FoldedHostName(name);
 }
 
 size_t LongestSiteName() { return NAME_MAX - (sizeof(SASM::layout::kSiteFolderPrefix) - 1); }
@@ -92,6 +222,7 @@ SiteNameRefusal RefusalOfSiteName(const std::string& name) {
     }
   }
   if (blank) return SiteNameRefusal::kBlank;
+  if (IsFileAddress(name)) return SiteNameRefusal::kFileAddress;
   if (space) return SiteNameRefusal::kSpace;
   if (name.find('/') != std::string::npos) return SiteNameRefusal::kSlash;
   // The store takes the master domain's name for the global settings; a
@@ -101,5 +232,6 @@ SiteNameRefusal RefusalOfSiteName(const std::string& name) {
     return SiteNameRefusal::kReserved;
   }
   if (name.size() > LongestSiteName()) return SiteNameRefusal::kTooLong;
-  return SiteNameRefusal::kNone;
+  if (IsIpAddress(name)) return SiteNameRefusal::kNone;
+  return HostNameRefusal(name);
 }

@@ -157,12 +157,15 @@ TEST_F(AddSiteDialogTest, TypedNamesAreStoredAsTheSiteTheyName) {
       {"ftp://[2001:DB8::1]:21/pub", "[2001:db8::1]"},
       {"B\xC3\x9C"
        "CHER.Example",
-       "b\xC3\x9C"
-       "cher.example"},  // Ü stays a capital
+       "b\xC3\xBC"
+       "cher.example"},  // lowered as a host name: Ü becomes ü
       {"\xE6\x97\xA5\xE6\x9C\xAC.example", "\xE6\x97\xA5\xE6\x9C\xAC.example"},
-      {std::string(254, 'A'), std::string(254, 'a')},  // the longest name a folder takes with "#"
-      {"x\\y:*?\"<>|.example", "x\\y:*?\"<>|.example"},
-      {"localhost:3000", "localhost:3000"},  // no address without a scheme
+      // The longest name a folder takes with "#", in labels host names allow.
+      {Repeated(std::string(63, 'A') + ".", 3) + std::string(62, 'A'),
+       Repeated(std::string(63, 'a') + ".", 3) + std::string(62, 'a')},
+      {"localhost:3000", "localhost"},  // the port goes without a scheme too
+      {"under_score.example", "under_score.example"},
+      {"http://192.0.2.7:8080/", "192.0.2.7"},
   };
   std::vector<std::string> registered;
   for (const auto& c : cases) {
@@ -178,6 +181,20 @@ TEST_F(AddSiteDialogTest, TypedNamesAreStoredAsTheSiteTheyName) {
     EXPECT_EQ(TextColumn("site_privacy_list", kPermissionDomain).back(), c.stored);
   }
   EXPECT_EQ(ReadFile(MasterFile()), MasterFileBytes(Master().Sites(registered)));
+}
+
+// A name the player registered is taken as listed, whatever host name
+// rules say of it: typed as listed, it selects its row and gets the
+// permission.
+TEST_F(AddSiteDialogTest, NamesThePlayerRegisteredAreNeverChecked) {
+  const std::string kOdd = "*.Odd..Example";
+  AddSite(kOdd);
+  EXPECT_NE(site_domain_refusal(kOdd.c_str()), 0);
+  FillNewSite(kCameraAndMic, kBlock, "  " + kOdd + " ");
+  ClickAdd();
+  EXPECT_FALSE(Visible("new_site_dialog"));
+  EXPECT_EQ(Domains(), std::vector<std::string>{kOdd});
+  EXPECT_EQ(ReadFile(SiteFile(kOdd)), SiteFileBytes(kOdd, Site().Camera(kBlock)));
 }
 
 // The same site typed another way is the site listed: it gets the chosen
@@ -262,6 +279,15 @@ TEST_F(AddSiteDialogTest, TextsThatCannotNameASiteAreRefusedWithTheReason) {
       {Repeated("\xE6\x97\xA5", 85), 97401},  // 85 characters, 255 bytes
       {"https://" + std::string(300, 'h') + "/", 97401},
       {std::string(5000, 'h'), 97401},
+      {"file:///tmp/x", 97604},
+      {"*.example.com", 97600},
+      {".com", 97601},
+      {"a..b.com", 97601},
+      {"example.com.", 97601},
+      {std::string(64, 'l') + ".example", 97602},
+      {"example.com:http", 97603},
+      {"x\\y:*?\"<>|.example", 97600},
+      {"a!b.example", 97603},
   };
   for (const Kind* kind : kKinds) {
     for (const auto& c : refused) {
