@@ -6,8 +6,10 @@
 
 #include "app/site_lists/place.h"
 #include "app/localize.h"
+#include "app/message_window.h"
 #include "app/refresh.h"
 #include "editors/store_feedback.h"
+#include "editors/trusted_path.h"
 #include "platform/home_directory.h"
 #include "settings/setting_base.h"
 #include "store/core/pointer_vector.h"
@@ -106,6 +108,19 @@ bool StoredPositionOfRow(_GnomeVZCapplet* context, unsigned long row_number, uin
   return true;
 }
 
+// Says why a renamed location was not taken, with the text as typed.
+void RefuseTrustedPath(_GnomeVZCapplet* context, const char* typed) {
+  GtkWidget* dialog = get_widget(context->builder, "compat_settings_dialog");
+  show_message_window(
+      dialog != nullptr ? GTK_WINDOW(dialog) : nullptr,
+      {GTK_MESSAGE_ERROR, localized_text(context, 81000, "Trusted Location Settings"),
+       localized_text(context, 97610, "The location was not changed."),
+       localized_text(context, 97611,
+                      "A trusted location must be a full path that begins with / or, for your "
+                      "home folder, with ~."),
+       true, typed});
+}
+
 }  // namespace
 
 void collect_selected_row(GtkTreeModel* model, GtkTreePath* /*path*/, GtkTreeIter* iterator,
@@ -150,6 +165,13 @@ G_MODULE_EXPORT void on_trusted_location_edited(GtkCellRendererText* /*renderer*
   if (new_text == nullptr || new_text[0] == '\0') return;
   unsigned long row_number = 0;
   if (path_text == nullptr || !ParseRowIndex(path_text, &row_number)) return;
+  // The player matches the stored paths as they are: a relative one would
+  // match nothing, so it is refused, and a leading "~" is the home folder.
+  const std::string path = TrustedPathOfTypedText(new_text, SASM::HomeDirectory().mString);
+  if (path.empty()) {
+    RefuseTrustedPath(context, new_text);
+    return;
+  }
   // The row shows the entry at its stored position, which a sorted list
   // no longer tells by the row number. A row that is not in the list
   // replaces nothing.
@@ -160,11 +182,12 @@ G_MODULE_EXPORT void on_trusted_location_edited(GtkCellRendererText* /*renderer*
   const SASM::SDIVector* paths = context->trusted_paths->getVectorValue();
   // Replaced in its slot, so that the entry keeps its position.
   if (paths != nullptr && listed && index < paths->mCount) {
-    EditTrustedPaths(context, {SASM::RenameEntryEdit(*paths, index, TrustedEntry(new_text))});
+    EditTrustedPaths(context, {SASM::RenameEntryEdit(*paths, index, TrustedEntry(path.c_str()))});
   }
   finish_store_change(context);
   // The renamed row, where a sorted list put it.
-  select_named_row(LocationsView(context), kTrustedPath, new_text, static_cast<int>(row_number));
+  select_named_row(LocationsView(context), kTrustedPath, path.c_str(),
+                   static_cast<int>(row_number));
 }
 
 G_MODULE_EXPORT void on_remove_trusted_location_button_clicked(GtkButton* /*button*/,

@@ -33,9 +33,11 @@ G_MODULE_EXPORT void on_add_trusted_location_button_clicked(GtkButton* button,
                                                             _GnomeVZCapplet* context);
 G_MODULE_EXPORT void on_add_trusted_file_button_clicked(GtkButton* button,
                                                         _GnomeVZCapplet* context);
-// Replaces the entry that row `path_text` shows with `new_text`, in place,
-// stored as typed. An empty text, or a path that is not a row number,
-// changes nothing and writes nothing.
+// Replaces the entry that row `path_text` shows with `new_text`, in place:
+// an absolute path as typed, a leading "~" as the home folder
+// (TrustedPathOfTypedText). Any other text is refused with a message and
+// writes nothing; so do an empty text (silently) and a path that is not a
+// row number.
 G_MODULE_EXPORT void on_trusted_location_edited(GtkCellRendererText* renderer,
                                                 const gchar* path_text, const gchar* new_text,
                                                 _GnomeVZCapplet* context);

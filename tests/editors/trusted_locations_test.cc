@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/refresh.h"
+#include "platform/home_directory.h"
 #include "settings/setting_base.h"
 #include "store/core/pointer_vector.h"
 #include "store/core/setting_data_item.h"
@@ -223,6 +224,41 @@ TEST_F(TrustedLocationsTest, RenameReplacesTheEntryInItsPlace) {
   ExpectListed({"/srv/a", "/srv/c", "/srv/c"});
   // The refresh shows the stored list, with the renamed row selected.
   EXPECT_TRUE(RemoveSensitive());
+}
+
+// A renamed location is a full path: a leading "~" is the home folder, and
+// a relative path is refused with a message naming it, the list unchanged.
+TEST_F(TrustedLocationsTest, RenamedPathsAreAbsolute) {
+  const std::string home = SASM::HomeDirectory().mString;
+  const struct {
+    const char* typed;
+    std::string stored;  // "" for refused
+  } cases[] = {
+      {"~", home},
+      {"~/work/demo", home + "/work/demo"},
+      {"/srv/kept as typed", "/srv/kept as typed"},
+      {"relative/path", ""},
+      {"~other/x", ""},
+      {"./x", ""},
+  };
+  for (const auto& test_case : cases) {
+    SCOPED_TRACE(test_case.typed);
+    Store({"/srv/a", "/srv/b"});
+    const Bytes before = test_support::ReadFile(MasterFile());
+    Rename("1", test_case.typed);
+    if (test_case.stored.empty()) {
+      ExpectListed({"/srv/a", "/srv/b"});
+      EXPECT_EQ(test_support::ReadFile(MasterFile()), before);
+      const std::vector<GtkMessageDialog*> messages = test_support::VisibleMessages();
+      ASSERT_EQ(messages.size(), 1u);
+      EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(messages[0])),
+                GTK_WINDOW(Widget("compat_settings_dialog")));
+      for (GtkMessageDialog* message : messages) gtk_widget_destroy(GTK_WIDGET(message));
+    } else {
+      ExpectListed({"/srv/a", test_case.stored});
+      EXPECT_TRUE(test_support::VisibleMessages().empty());
+    }
+  }
 }
 
 // None of these changes the list; an empty text or a row that is not a
