@@ -1,5 +1,7 @@
 #include "editors/site_sorting.h"
 
+#include <cstring>
+
 #include "app/refresh.h"
 #include "app/site_lists/filter.h"
 #include "app/site_lists/sort_state.h"
@@ -70,6 +72,25 @@ void SortChanged(gpointer data) {
   ShowSortArrows(sort->context, sort->kind);
 }
 
+// The toolkit takes every column's sort arrow away when the list is given
+// a model, as the search and the refresh do: the arrow is shown again.
+void ModelChanged(GObject* /*view*/, GParamSpec* /*property*/, gpointer data) {
+  const auto* sort = static_cast<const SortOf*>(data);
+  ShowSortArrows(sort->context, sort->kind);
+}
+
+const char* TreeViewId(SiteListKind kind) {
+  switch (kind) {
+    case kStorageList:
+      return "site_storage_treeview";
+    case kCameraAndMicList:
+      return "site_privacy_treeview";
+    case kPeerAssistedList:
+      return "site_p2p_treeview";
+  }
+  return "";
+}
+
 void HeaderClicked(GtkTreeViewColumn* /*column*/, gpointer data) {
   const auto* click = static_cast<const SortOf*>(data);
   GtkListStore* store = Store(click->context, click->kind);
@@ -84,6 +105,14 @@ void HeaderClicked(GtkTreeViewColumn* /*column*/, gpointer data) {
 
 }  // namespace
 
+int site_list_sort_column(const char* column_id) {
+  if (column_id == nullptr) return -1;
+  for (const Header& header : kHeaders) {
+    if (strcmp(header.column_id, column_id) == 0) return header.sort_column;
+  }
+  return -1;
+}
+
 void install_site_sorting(_GnomeVZCapplet* context) {
   for (SiteListKind kind : {kStorageList, kCameraAndMicList, kPeerAssistedList}) {
     GtkListStore* store = Store(context, kind);
@@ -92,6 +121,12 @@ void install_site_sorting(_GnomeVZCapplet* context) {
     auto* sort = new SortOf{context, nullptr, kind};
     g_object_set_data_full(G_OBJECT(store), "zintar-sort-of", sort, FreeStoreSortOf);
     keep_sort_requests(store, SortChanged, sort);
+    GObject* view = gtk_builder_get_object(context->builder, TreeViewId(kind));
+    if (view != nullptr) {
+      g_signal_connect_data(view, "notify::model", G_CALLBACK(ModelChanged),
+                            new SortOf{context, nullptr, kind}, FreeSortOf,
+                            static_cast<GConnectFlags>(0));
+    }
   }
   for (const Header& header : kHeaders) {
     GObject* object = gtk_builder_get_object(context->builder, header.column_id);

@@ -18,4 +18,8 @@
 // Connects the site lists' headers and their stores' sort requests, once.
 void install_site_sorting(_GnomeVZCapplet* context);
 
+// The store column that the header `column_id` (an id of the interface
+// definition) sorts its list by; -1 for a column that sorts nothing.
+int site_list_sort_column(const char* column_id);
+
 #endif  // ZINTAR_EDITORS_SITE_SORTING_H_

@@ -15,6 +15,8 @@
 #include "app/site_lists/columns.h"
 #include "app/ui_definition.h"
 #include "app/web_page.h"
+#include "editors/list_context_menu.h"
+#include "editors/site_search_focus.h"
 #include "editors/site_sorting.h"
 #include "platform/home_directory.h"
 #include "platform/startup_error.h"
@@ -221,6 +223,8 @@ _GnomeVZCapplet* start_panel(int* argc, char*** argv, int* exit_status, PanelIns
   if (context->main_dialog != nullptr) {
     SelectStartPage(context, page_name);
     InstallSorting(context);
+    install_list_context_menus(context);
+    install_site_search_focus(context);
     install_domain_cell_display(context);
     SetSelectionModes(context);
     FollowSelections(context);

@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/localize.h"
 #include "app/refresh.h"
 #include "platform/home_directory.h"
 #include "settings/setting_base.h"
@@ -259,6 +261,70 @@ TEST_F(TrustedLocationsTest, RenamedPathsAreAbsolute) {
       EXPECT_TRUE(test_support::VisibleMessages().empty());
     }
   }
+}
+
+// The list's context menu: Add File…, Add Folder…, Rename (as F2) and
+// Remove, from Shift+F10 or the Menu key.
+TEST_F(TrustedLocationsTest, ContextMenuAddsRenamesAndRemoves) {
+  Store({"/srv/a", "/srv/b"});
+  GtkWidget* view = Widget("trusted_locations_treeview");
+  auto open = [&](guint keyval, GdkModifierType modifiers) -> GtkWidget* {
+    gtk_widget_grab_focus(view);
+    EXPECT_TRUE(gtk_bindings_activate(GTK_OBJECT(view), keyval, modifiers));
+    test_support::RunPendingEvents();
+    GList* menus = gtk_menu_get_for_attach_widget(view);
+    return menus != nullptr ? GTK_WIDGET(g_list_last(menus)->data) : nullptr;
+  };
+  auto item = [&](GtkWidget* menu, int32_t id) -> GtkWidget* {
+    GtkWidget* found = nullptr;
+    GList* items = gtk_container_get_children(GTK_CONTAINER(menu));
+    for (GList* at = items; at != nullptr; at = at->next) {
+      GtkWidget* label = gtk_bin_get_child(GTK_BIN(at->data));
+      const char* text = localized_text(context_, id, nullptr);
+      if (label != nullptr && text != nullptr &&
+          strcmp(text, gtk_label_get_text(GTK_LABEL(label))) == 0) {
+        found = GTK_WIDGET(at->data);
+      }
+    }
+    g_list_free(items);
+    return found;
+  };
+  auto choose = [&](GtkWidget* menu, GtkWidget* chosen) {
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_TRUE(gtk_widget_is_sensitive(chosen));
+    gtk_menu_shell_activate_item(GTK_MENU_SHELL(menu), chosen, TRUE);
+    test_support::RunPendingEvents();
+  };
+
+  GtkWidget* menu = open(GDK_F10, GDK_SHIFT_MASK);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(gtk_widget_is_sensitive(item(menu, 11012)));
+  {
+    const std::string folder = files_.Path("menu-folder");
+    test_support::MakeDirs(folder);
+    ModalAnswer answer(GTK_TYPE_FILE_CHOOSER_DIALOG, GTK_RESPONSE_ACCEPT,
+                       [&](GtkDialog* chooser) { return Choose(chooser, folder); });
+    choose(menu, item(menu, 11013));
+    EXPECT_TRUE(answer.answered());
+    ExpectListed({"/srv/a", "/srv/b", folder});
+  }
+
+  PutCursorOnFirstRow();
+  menu = open(GDK_Menu, GdkModifierType(0));
+  choose(menu, item(menu, 97623));
+  // Renaming in place: the row's text is being edited.
+  GtkWidget* editing = gtk_window_get_focus(GTK_WINDOW(Widget("compat_settings_dialog")));
+  ASSERT_NE(editing, nullptr);
+  EXPECT_TRUE(GTK_IS_ENTRY(editing));
+  gtk_entry_set_text(GTK_ENTRY(editing), "/srv/renamed");
+  gtk_widget_activate(editing);
+  test_support::RunPendingEvents();
+  ExpectListed({"/srv/renamed", "/srv/b", files_.Path("menu-folder")});
+
+  PutCursorOnFirstRow();
+  menu = open(GDK_Menu, GdkModifierType(0));
+  choose(menu, item(menu, 11009));
+  ExpectListed({"/srv/b", files_.Path("menu-folder")});
 }
 
 // None of these changes the list; an empty text or a row that is not a
