@@ -85,7 +85,7 @@ Message AllNotDeleted(_GnomeVZCapplet* context) {
           Text(context, kAllNotDeleted, "Zintar Player was unable to delete all local storage."),
           Text(context, kAllNotDeletedDetail,
                "The files may be locked by another program. Close all browsers or restart your "
-               "computer, and try again.")};
+               "computer, then try again.")};
 }
 
 // The secondary text for a write of the settings folder `failure` met.
@@ -100,11 +100,11 @@ Message SiteNotDeleted(_GnomeVZCapplet* context, const SASM::StoreFailure& failu
   if (failure.write) {
     // Its files went, but it could not be taken off the list.
     detail = NotWritten(context, failure, kSettingsFolderNotWritten,
-                        "The settings folder “{folder}” could not be written: {reason}.");
+                        "The settings folder “{folder}” could not be written to: {reason}.");
   } else if (failure.error == 0) {
     detail = Filled(Text(context, kFolderRefused,
-                         "The folder “{folder}” was not emptied, because it is a link or was "
-                         "moved while it was being emptied."),
+                         "The folder “{folder}” was not emptied because it is a link or was "
+                         "moved while being emptied."),
                     {{"{folder}", Readable(failure.folder, true)}});
   } else {
     detail = NotWritten(context, failure, kFolderNotEmptied,
@@ -122,7 +122,7 @@ Message NotSaved(_GnomeVZCapplet* context, const SASM::StoreFailure& failure) {
       Text(context, kChangeNotSaved, "Zintar Player was unable to save your change."),
       failure.error != 0
           ? NotWritten(context, failure, kSettingsFolderNotWrittenShown,
-                       "The settings folder “{folder}” could not be written: {reason}. The "
+                       "The settings folder “{folder}” could not be written to: {reason}. The "
                        "settings shown are those stored on disk.")
           : Text(context, kStoredSettingsShown, "The settings shown are those stored on disk.")};
 }

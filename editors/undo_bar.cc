@@ -114,8 +114,8 @@ void offer_reset_undo(_GnomeVZCapplet* context, const char* page_id,
                                ? context->string_manager->GetCurrentSystemLanguageID()
                                : 0;
   const int form = plural_form(language, count);
-  const char* english = form == 0 ? "The own setting of {n} site was reset."
-                                  : "The own settings of {n} sites were reset.";
+  const char* english = form == 0 ? "{n} site’s own setting was reset."
+                                  : "{n} sites’ own settings were reset.";
   const std::string text = replace_placeholder(localized_text(context, kResetForms[form], english),
                                                "n", grouped_number(language, count));
   gtk_label_set_text(GTK_LABEL(reset_undo_bar_label(bar)), text.c_str());

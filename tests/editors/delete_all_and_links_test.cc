@@ -225,7 +225,7 @@ TEST_F(DeleteAllTest, AssetCacheThatCannotGoIsReportedWithTheSitesGoneAllTheSame
   EXPECT_STREQ(text, "Zintar Player was unable to delete all local storage.");
   EXPECT_STREQ(secondary,
                "The files may be locked by another program. Close all browsers or restart your "
-               "computer, and try again.");
+               "computer, then try again.");
   g_free(text);
   g_free(secondary);
   // It does not block the panel.

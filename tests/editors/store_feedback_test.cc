@@ -255,14 +255,14 @@ TEST_F(StoreFeedbackTest, EveryMessageNamesWhatFailedWhereAndWhy) {
        unlink_root,
        {delete_title, GTK_MESSAGE_ERROR, not_deleted,
         "The folder “" + root +
-            "” was not emptied, because it is a link or was moved while it was being emptied.",
+            "” was not emptied because it is a link or was moved while being emptied.",
         delete_title}},
       {"Remove, the registry not written",
        nothing,
        remove_with_writes_failing,
        nothing,
        {delete_title, GTK_MESSAGE_ERROR, not_deleted,
-        "The settings folder “" + SystemDirectory() + "” could not be written: File too large.",
+        "The settings folder “" + SystemDirectory() + "” could not be written to: File too large.",
         delete_title}},
       {"a change not saved",
        nothing,
@@ -270,7 +270,7 @@ TEST_F(StoreFeedbackTest, EveryMessageNamesWhatFailedWhereAndWhy) {
        nothing,
        {save_title, GTK_MESSAGE_ERROR, "Zintar Player was unable to save your change.",
         "The settings folder “" + SiteDirectory(site) +
-            "” could not be written: File too large. The settings shown are those stored on disk.",
+            "” could not be written to: File too large. The settings shown are those stored on disk.",
         save_title}},
       {"blocking all storage, the root a link",
        link_root,
@@ -278,7 +278,7 @@ TEST_F(StoreFeedbackTest, EveryMessageNamesWhatFailedWhereAndWhy) {
        unlink_root,
        {delete_title, GTK_MESSAGE_ERROR, "Zintar Player was unable to delete all local storage.",
         "The files may be locked by another program. Close all browsers or restart your "
-        "computer, and try again.",
+        "computer, then try again.",
         delete_title}},
   };
   for (const auto& c : cases) {
