@@ -129,7 +129,7 @@ const LocalizedText kLocalizedTexts[] = {
     {"site_p2p_permission_column", kColumnTitle, 61002, "Permission", nullptr, 0},
     {"trusted_location_column", kColumnTitle, 81003, "Filesystem location", nullptr, 0},
     {"permission_settings", kListStoreText, 11100, nullptr, nullptr, 0},
-    {"permission_settings", kListStoreText, 11103, nullptr, nullptr, 1},
+    {"permission_settings", kListStoreText, 11101, nullptr, nullptr, 1},
     {"permission_settings", kListStoreText, 11102, nullptr, nullptr, 2},
 };
 

@@ -19,10 +19,9 @@ G_MODULE_EXPORT gboolean on_site_list_key_press_event(GtkWidget* tree_view, GdkE
 G_MODULE_EXPORT gboolean on_trusted_locations_key_press_event(GtkWidget* tree_view,
                                                               GdkEventKey* event,
                                                               _GnomeVZCapplet* context);
-// The drop-down of a row's permission opens on the row's own permission.
-// The choices' texts are not the row's ("Ask me for permission" where the
-// row says "Ask me"), so the toolkit, which matches the texts, would open
-// it on the first choice, Block: the choice is found by its state instead.
+// The drop-down of a row's permission opens on the row's own permission,
+// found by its state rather than by its text, which the toolkit would
+// match: the state is what the row and its choices share for certain.
 G_MODULE_EXPORT void on_site_permission_editing_started(GtkCellRenderer* renderer,
                                                         GtkCellEditable* editable,
                                                         const gchar* path,

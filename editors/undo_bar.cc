@@ -6,6 +6,7 @@
 #include "app/batch_run.h"
 #include "app/count_text.h"
 #include "app/localize.h"
+#include "app/window_size.h"
 #include "editors/store_feedback.h"
 #include "store/manager/settings_manager.h"
 #include "strings/string_manager.h"
@@ -94,6 +95,7 @@ GtkWidget* EnsureBar(_GnomeVZCapplet* context, const char* page_id) {
   atk_object_set_role(gtk_widget_get_accessible(bar), ATK_ROLE_INFO_BAR);
   gtk_box_pack_start(GTK_BOX(page), bar, FALSE, FALSE, 0);
   gtk_box_reorder_child(GTK_BOX(page), bar, 0);
+  restore_window_size_when_hidden(bar);
   g_object_set_data(G_OBJECT(page), kBarKey, bar);
   g_object_set_data(G_OBJECT(bar), kLabelKey, label);
   g_object_set_data(G_OBJECT(bar), kButtonKey, button);
@@ -114,8 +116,8 @@ void offer_reset_undo(_GnomeVZCapplet* context, const char* page_id,
                                ? context->string_manager->GetCurrentSystemLanguageID()
                                : 0;
   const int form = plural_form(language, count);
-  const char* english = form == 0 ? "{n} site’s own setting was reset."
-                                  : "{n} sites’ own settings were reset.";
+  const char* english =
+      form == 0 ? "{n} site’s own setting was reset." : "{n} sites’ own settings were reset.";
   const std::string text = replace_placeholder(localized_text(context, kResetForms[form], english),
                                                "n", grouped_number(language, count));
   gtk_label_set_text(GTK_LABEL(reset_undo_bar_label(bar)), text.c_str());

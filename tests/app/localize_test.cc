@@ -44,9 +44,9 @@ TEST_F(LocalizeTest, EnglishTextsAfterStartUp) {
   EXPECT_STREQ(
       gtk_tree_view_column_get_title(GTK_TREE_VIEW_COLUMN(Object("site_storage_used_column"))),
       "Storage Used");
-  // The choices of the drop-down, while the lists show the shorter word.
+  // The choices of the drop-down say what the lists' column says.
   EXPECT_EQ(TextColumn("permission_settings", 0),
-            (std::vector<std::string>{"Block", "Ask me for permission", "Allow"}));
+            (std::vector<std::string>{"Block", "Ask me", "Allow"}));
   const struct {
     int state;
     const char* label;
@@ -151,7 +151,7 @@ TEST_F(LocalizeTest, MissingIdUsesTheFallbackOrLeavesTheWidget) {
   EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(Widget("compat_settings_dialog"))),
                "Trusted Location Settings");
   set_list_store_text(context_, "permission_settings", 0, 1, kNoSuchId);
-  EXPECT_EQ(TextColumn("permission_settings", 0)[1], "Ask me for permission");
+  EXPECT_EQ(TextColumn("permission_settings", 0)[1], "Ask me");
 }
 
 // A fallback is a text to show, as the table's English would have it, not
