@@ -33,6 +33,10 @@ std::vector<std::string> UsedTexts() {
   return texts;
 }
 
+// A site's name of a common length, which the site column shows uncut at
+// the dialog's first size in every language.
+const char kCommonSiteName[] = "www.a-longer-site-name.example.com";
+
 // The header's width with its sort arrow shown.
 int HeaderWidth(GtkTreeViewColumn* column) {
   GtkWidget* button = column->button;
@@ -79,6 +83,25 @@ int CellWidth(GtkTreeView* view, GtkTreeViewColumn* column, const std::vector<st
   return widest + separator + 2 * focus_line;
 }
 
+// The width a column needs to show `text` whole in its first cell: the
+// text's own width, as the site cells shorten a name with an ellipsis and
+// so ask for no more room than the ellipsis takes.
+int WholeTextWidth(GtkTreeView* view, GtkTreeViewColumn* column, const char* text) {
+  GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(column));
+  guint xpad = 0;
+  if (cells != nullptr) g_object_get(cells->data, "xpad", &xpad, nullptr);
+  g_list_free(cells);
+  gint separator = 0;
+  gint focus_line = 0;
+  gtk_widget_style_get(GTK_WIDGET(view), "horizontal-separator", &separator, "focus-line-width",
+                       &focus_line, nullptr);
+  PangoLayout* layout = gtk_widget_create_pango_layout(GTK_WIDGET(view), text);
+  int width = 0;
+  pango_layout_get_pixel_size(layout, &width, nullptr);
+  g_object_unref(layout);
+  return width + 2 * static_cast<int>(xpad) + separator + 2 * focus_line;
+}
+
 bool IsUsedColumn(GtkTreeViewColumn* column) {
   GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(column));
   const bool used =
@@ -102,9 +125,12 @@ void use_fixed_height_rows(_GnomeVZCapplet* context, GtkTreeView* view) {
     }
     int width = HeaderWidth(column);
     if (first) {
-      // The site column: its header's width at least, and the rest of the
-      // view's width. Once sized it keeps the width the user gave it.
+      // The site column: its header's width at least, and room for a
+      // site's name of a common length, whatever the other columns' words
+      // take in the language; then the rest of the view's width. Once
+      // sized it keeps the width the user gave it.
       gtk_tree_view_column_set_expand(column, TRUE);
+      width = std::max(width, WholeTextWidth(view, column, kCommonSiteName));
       if (sized) width = gtk_tree_view_column_get_fixed_width(column);
     } else {
       width = std::max(

@@ -5,8 +5,9 @@
 // than reading them. The site lists' views instead use rows of one fixed
 // height and columns of fixed width: each column other than the site's is
 // as wide as its header (with room for the sort arrow) or as the widest
-// text it can show, whichever is wider; the site column takes the rest of
-// the width.
+// text it can show, whichever is wider; the site column is as wide as its
+// header or a site's name of a common length, and takes the rest of the
+// width.
 #ifndef ZINTAR_APP_SITE_LIST_COLUMNS_H_
 #define ZINTAR_APP_SITE_LIST_COLUMNS_H_
 

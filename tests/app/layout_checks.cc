@@ -64,6 +64,43 @@ void CheckColumns(GtkTreeView* view, int width, std::vector<std::string>* proble
   }
 }
 
+// The texts of a list's first column fit it: in a site list they are the
+// names that tell the rows apart. Measured as text, since a cell that
+// shortens its text with an ellipsis asks for no more than the ellipsis.
+void CheckFirstColumn(GtkTreeView* view, std::vector<std::string>* problems) {
+  GtkTreeViewColumn* column = gtk_tree_view_get_column(view, 0);
+  GtkTreeModel* model = gtk_tree_view_get_model(view);
+  if (column == nullptr || model == nullptr || !gtk_tree_view_column_get_visible(column)) return;
+  GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(column));
+  GtkCellRenderer* cell = cells != nullptr && GTK_IS_CELL_RENDERER_TEXT(cells->data)
+                              ? GTK_CELL_RENDERER(cells->data)
+                              : nullptr;
+  g_list_free(cells);
+  if (cell == nullptr) return;
+  const int width = gtk_tree_view_column_get_width(column);
+  GtkTreeIter row;
+  for (gboolean valid = gtk_tree_model_get_iter_first(model, &row); valid;
+       valid = gtk_tree_model_iter_next(model, &row)) {
+    gtk_tree_view_column_cell_set_cell_data(column, model, &row, FALSE, FALSE);
+    gchar* text = nullptr;
+    guint xpad = 0;
+    g_object_get(cell, "text", &text, "xpad", &xpad, nullptr);
+    PangoLayout* layout = gtk_widget_create_pango_layout(GTK_WIDGET(view), text);
+    int text_width = 0;
+    pango_layout_get_pixel_size(layout, &text_width, nullptr);
+    g_object_unref(layout);
+    const int needed = text_width + 2 * static_cast<int>(xpad);
+    if (needed > width) {
+      problems->push_back(Describe(GTK_WIDGET(view)) + " first column is " + std::to_string(width) +
+                          " wide, \"" + (text != nullptr ? text : "") + "\" needs " +
+                          std::to_string(needed));
+      g_free(text);
+      return;
+    }
+    g_free(text);
+  }
+}
+
 void CheckSpace(GtkWindow* window, std::vector<std::string>* problems) {
   int width = 0;
   int height = 0;
@@ -81,7 +118,10 @@ void CheckSpace(GtkWindow* window, std::vector<std::string>* problems) {
                           std::to_string(given.height) + " of " + std::to_string(wanted.width) +
                           "x" + std::to_string(wanted.height));
     }
-    if (GTK_IS_TREE_VIEW(widget)) CheckColumns(GTK_TREE_VIEW(widget), given.width, problems);
+    if (GTK_IS_TREE_VIEW(widget)) {
+      CheckColumns(GTK_TREE_VIEW(widget), given.width, problems);
+      CheckFirstColumn(GTK_TREE_VIEW(widget), problems);
+    }
     if (!GTK_IS_LABEL(widget)) return;
     // The text as laid out, wrapped or not, inside the label's padding.
     int text_width = 0;

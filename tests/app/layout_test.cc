@@ -81,7 +81,10 @@ struct Child {
 void Spawn(Child* child) {
   std::vector<std::string> variables;
   for (char** it = environ; *it != nullptr; ++it) {
-    if (std::strncmp(*it, "LC_ALL=", 7) != 0) variables.push_back(*it);
+    // LANGUAGE would choose the language before the locale does.
+    if (std::strncmp(*it, "LC_ALL=", 7) != 0 && std::strncmp(*it, "LANGUAGE=", 9) != 0) {
+      variables.push_back(*it);
+    }
   }
   variables.push_back(std::string("LC_ALL=") + child->locale);
   std::vector<char*> envp;
@@ -178,8 +181,24 @@ TEST(Layout, ChecksFindCutOffTextUnreachableOrNamelessControlsAndAccessKeys) {
                            gtk_label_new_with_mnemonic("_Tab one"));
   gtk_notebook_append_page(GTK_NOTEBOOK(pages), hidden, gtk_label_new_with_mnemonic("_Tab two"));
   gtk_notebook_append_page(GTK_NOTEBOOK(pages), gtk_label_new("Third"), gtk_label_new("No key"));
+  // A list whose first column cuts its rows' names, shortened with an
+  // ellipsis.
+  GtkListStore* names = gtk_list_store_new(1, G_TYPE_STRING);
+  gtk_list_store_insert_with_values(names, nullptr, -1, 0, "a-name-that-is-cut.example.com", -1);
+  GtkWidget* cut_list = gtk_tree_view_new_with_model(GTK_TREE_MODEL(names));
+  g_object_unref(names);
+  gtk_buildable_set_name(GTK_BUILDABLE(cut_list), "cut_list");
+  GtkCellRenderer* name_cell = gtk_cell_renderer_text_new();
+  g_object_set(name_cell, "ellipsize", PANGO_ELLIPSIZE_MIDDLE, nullptr);
+  GtkTreeViewColumn* name_column =
+      gtk_tree_view_column_new_with_attributes("Site", name_cell, "text", 0, nullptr);
+  gtk_tree_view_column_set_sizing(name_column, GTK_TREE_VIEW_COLUMN_FIXED);
+  gtk_tree_view_column_set_fixed_width(name_column, 40);
+  gtk_tree_view_append_column(GTK_TREE_VIEW(cut_list), name_column);
+  // The last column takes the room left over.
+  gtk_tree_view_append_column(GTK_TREE_VIEW(cut_list), gtk_tree_view_column_new());
   for (GtkWidget* child :
-       {squeezed, unfocusable, nameless, wide, first, second, stock, like_stock, pages}) {
+       {squeezed, unfocusable, nameless, wide, first, second, stock, like_stock, pages, cut_list}) {
     gtk_box_pack_start(GTK_BOX(box), child, FALSE, FALSE, 0);
   }
   gtk_widget_show_all(window);
@@ -194,7 +213,8 @@ TEST(Layout, ChecksFindCutOffTextUnreachableOrNamelessControlsAndAccessKeys) {
         "unfocusable \"Unreachable\" has no access key", "nameless has no access key",
         "first \"_Same\" and second \"_second\" share the access key s",
         "\"gtk-close\" and like_stock \"_Close it\" share the access key c",
-        "share the access key t", "tab GtkLabel \"No key\" has no access key"}) {
+        "share the access key t", "tab GtkLabel \"No key\" has no access key",
+        "cut_list first column is 40 wide, \"a-name-that-is-cut.example.com\" needs"}) {
     EXPECT_NE(all.find(expected), std::string::npos) << expected << " missing from:\n" << all;
   }
   for (const char* unexpected : {"nameless is not reached", "Same again", "first \"_Same\" has"}) {

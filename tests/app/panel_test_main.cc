@@ -41,6 +41,8 @@ int main(int argc, char** argv) {
   test_support::home = &temp;
   setenv("HOME", temp.path().c_str(), 1);
   setenv("LC_ALL", locale.c_str(), 1);
+  // The locale alone chooses the language: LANGUAGE would come first.
+  unsetenv("LANGUAGE");
   setenv("NO_AT_BRIDGE", "1", 1);
   test_support::MakeDirs(test_support::PanelLocalStorageRoot());
   test_support::display_opened = gtk_init_check(&argc, &argv);

@@ -41,7 +41,7 @@ const SampleSite kSampleSites[] = {
     {"www.example.com", kAllow, 1258291, kAsk, kAsk},
     {"games.example.org", kAsk, 49152, kAllow, kAllow},
     {"video.example.net", kBlock, 0, kBlock, kBlock},
-    {"news.example.co.uk", kAllow, 734, kAsk, kAsk},
+    {"www.regional-news.example.co.uk", kAllow, 734, kAsk, kAsk},
 };
 
 // A file of `size` bytes (sparse: only its length is read).

@@ -98,7 +98,10 @@ std::string ReadText(const std::string& path) {
 std::string RunChild(const std::string& locale, int language, const std::string& output) {
   std::vector<std::string> variables;
   for (char** it = environ; *it != nullptr; ++it) {
-    if (std::strncmp(*it, "LC_ALL=", 7) != 0) variables.push_back(*it);
+    // LANGUAGE would choose the language before the locale does.
+    if (std::strncmp(*it, "LC_ALL=", 7) != 0 && std::strncmp(*it, "LANGUAGE=", 9) != 0) {
+      variables.push_back(*it);
+    }
   }
   variables.push_back("LC_ALL=" + locale);
   std::vector<char*> envp;
