@@ -258,9 +258,12 @@ void DescribeForScreenReaders(_GnomeVZCapplet* context) {
       g_signal_connect(renderer, "editing-started", G_CALLBACK(NameCellEditor), context);
     }
   }
-  // The strut that holds the storage list's width shows nothing.
-  AtkObject* strut = AccessibleOf(context, "site_storage_min_width");
-  if (strut != nullptr) atk_object_set_role(strut, ATK_ROLE_FILLER);
+  // The struts that hold the site lists' widths show nothing.
+  for (const char* id :
+       {"site_storage_min_width", "site_privacy_min_width", "site_p2p_min_width"}) {
+    AtkObject* strut = AccessibleOf(context, id);
+    if (strut != nullptr) atk_object_set_role(strut, ATK_ROLE_FILLER);
+  }
 }
 
 }  // namespace
