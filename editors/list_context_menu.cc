@@ -5,7 +5,7 @@
 
 #include "app/localize.h"
 #include "app/refresh.h"
-#include "app/site_sort_state.h"
+#include "app/site_lists/sort_state.h"
 #include "editors/site_sorting.h"
 #include "strings/string_manager.h"
 

@@ -1,4 +1,4 @@
-// The site lists' search fields, beside their typing (app/site_search.h):
+// The site lists' search fields, beside their typing (app/site_lists/search.h):
 // Enter in a field moves the focus to the first match in the list, and a
 // per-site dialog opened anew shows its whole list, its field emptied, not
 // the search it was closed with.

@@ -8,8 +8,8 @@
 // the list by that column in ascending order; a click on the header of the
 // column the list is sorted by turns the order round. The sorted column's
 // header shows the sort arrow in the list's order. The rows are put in
-// their new order by the list itself (app/site_sort_state.h,
-// app/site_order.h), never by the toolkit.
+// their new order by the list itself (app/site_lists/sort_state.h,
+// app/site_lists/order.h), never by the toolkit.
 #ifndef ZINTAR_EDITORS_SITE_SORTING_H_
 #define ZINTAR_EDITORS_SITE_SORTING_H_
 

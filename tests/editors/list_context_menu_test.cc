@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/refresh.h"
-#include "app/site_sort_state.h"
+#include "app/site_lists/sort_state.h"
 #include "tests/editors/list_place_fixture.h"
 
 using namespace test_support;
