@@ -127,9 +127,3 @@ std::vector<SASM::SiteChange> SettingsReset::SiteChangesBack() const {
   }
   return changes;
 }
-
-bool SettingsReset::Undo() {
-  const bool global = UndoGlobal();
-  const auto batch = mStore->StartBatch(SiteChangesBack());
-  return mStore->RunBatch(batch.get()) && global;
-}

@@ -31,14 +31,10 @@ class SettingsReset {
   size_t KeepChangedSites();
   size_t ChangedSites() const { return mDomains.size(); }
 
-  // Writes the recorded values back: the global value, and each kept
-  // site's, as one batch. A site whose values were changed again since (or
-  // that was removed) is left as it is now. True when every write reached
-  // the disk.
-  bool Undo();
-  // Undo in two parts, for a caller that runs the batch itself: the
+  // The undo, in two parts, for a caller that runs the batch itself: the
   // global value written back (true when it reached the disk), and the
-  // sites' changes back to their recorded values.
+  // kept sites' changes back to their recorded values. A site whose values
+  // were changed again since (or that was removed) is left as it is now.
   bool UndoGlobal();
   std::vector<SASM::SiteChange> SiteChangesBack() const;
 

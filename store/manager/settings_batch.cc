@@ -5,10 +5,13 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <string_view>
+#include <system_error>
 #include <unordered_set>
 #include <utility>
 
@@ -53,32 +56,64 @@ std::vector<SimpleString> SettingsBatch::succeeded() const {
   return names;
 }
 
+namespace {
+
+std::thread StartThread(std::function<void()> body) { return std::thread(std::move(body)); }
+
+WorkerStart gStartWorker = StartThread;
+
+}  // namespace
+
+void SetWorkerStartForTesting(WorkerStart start) {
+  gStartWorker = start != nullptr ? start : StartThread;
+}
+
 void SettingsBatch::StartWorkers(size_t threads, Work work) {
+  mJobWork = work;
   threads = std::min(threads, mNames.size());
+  mWorkers.reserve(threads);
   for (size_t i = 0; i < threads; ++i) {
-    mWorkers.emplace_back([this, work] {
-      for (;;) {
-        size_t index = 0;
-        {
-          std::unique_lock<std::mutex> lock(mMutex);
-          mWork.wait(lock, [this] { return mStopping || mQueueHead < mQueue.size(); });
-          if (mStopping) return;
-          index = mQueue[mQueueHead++];
+    // Under a low process limit a thread may not start: the batch goes on
+    // with the workers it has, or with none (see Queue).
+    try {
+      mWorkers.push_back(gStartWorker([this, work] {
+        for (;;) {
+          size_t index = 0;
+          {
+            std::unique_lock<std::mutex> lock(mMutex);
+            mWork.wait(lock, [this] { return mStopping || mQueueHead < mQueue.size(); });
+            if (mStopping) return;
+            index = mQueue[mQueueHead++];
+          }
+          Job& job = JobOf(index);
+          const Outcome outcome = work(job);
+          job.image.reset();
+          {
+            const std::lock_guard<std::mutex> lock(mMutex);
+            job.outcome.store(outcome, std::memory_order_release);
+          }
+          mDone.notify_all();
         }
-        Job& job = JobOf(index);
-        const Outcome outcome = work(job);
-        job.image.reset();
-        {
-          const std::lock_guard<std::mutex> lock(mMutex);
-          job.outcome.store(outcome, std::memory_order_release);
-        }
-        mDone.notify_all();
-      }
-    });
+      }));
+    } catch (const std::system_error& error) {
+      fprintf(stderr, "SMSettingsManager: A worker thread could not start: %s\n", error.what());
+      break;
+    }
   }
 }
 
 void SettingsBatch::Queue(size_t index) {
+  if (mWorkers.empty()) {
+    // No worker could start. A write or a site's removal goes the single
+    // change's way; an entry of delete all, which has no such way, is
+    // removed here by the step a worker would have run.
+    Job& job = JobOf(index);
+    const Outcome outcome =
+        mKind == BatchKind::kDeleteAll ? mJobWork(job) : Outcome::kAsSingleChange;
+    job.image.reset();
+    job.outcome.store(outcome, std::memory_order_release);
+    return;
+  }
   {
     const std::lock_guard<std::mutex> lock(mMutex);
     // Taken up to the end: the queue starts over rather than growing with
@@ -138,7 +173,8 @@ class BatchSteps {
  private:
   static void ApplyWrite(SettingsManager& store, SettingsBatch& batch, size_t index);
   static void ApplyRemoval(SettingsManager& store, SettingsBatch& batch, size_t index);
-  static bool RemoveByTheBook(SettingsManager& store, BatchKind kind, const SimpleString& domain);
+  static bool RemoveAsSingleChange(SettingsManager& store, BatchKind kind,
+                                   const SimpleString& domain);
   // ForgetSite for each site of mToForget, in one pass over the registry;
   // they count as removed unless there is no registry.
   static void ForgetRemovedSites(SettingsManager& store, SettingsBatch& batch);
@@ -185,7 +221,7 @@ BatchSteps::Outcome BatchSteps::Write(int system_folder, bool sweep_all, const S
       OpenFolderAt(system_folder, SiteFolderName(domain).c_str(), FolderUse::kAtCallsOnly);
   // Missing, a link, no folder, or not opened now: the single write knows
   // what each means and what to say.
-  if (!folder.valid()) return Outcome::kByTheBook;
+  if (!folder.valid()) return Outcome::kAsSingleChange;
   struct stat status;
   FileIdentity on_disk;
   if (fstatat(folder.get(), layout::kSettingsFileName, &status, 0) == 0) {
@@ -193,13 +229,13 @@ BatchSteps::Outcome BatchSteps::Write(int system_folder, bool sweep_all, const S
   }
   // Another writer's file is merged with first, which only the thread
   // that owns the settings can do.
-  if (!on_disk.SameFileAs(job.identity)) return Outcome::kByTheBook;
+  if (!on_disk.SameFileAs(job.identity)) return Outcome::kAsSingleChange;
   switch (ReplaceSettingsFile(folder.get(), job.image.get(), job.length, &job.identity, job.sweep,
                               sweep_all)) {
     case Replacement::kReplaced:
       return Outcome::kDone;
     case Replacement::kChanged:
-      return Outcome::kByTheBook;
+      return Outcome::kAsSingleChange;
     case Replacement::kFailed:
       break;
   }
@@ -245,13 +281,13 @@ void BatchSteps::Prepare(SettingsManager& store, SettingsBatch& batch, size_t in
   if (batch.mKind != BatchKind::kWrite) {
     // A removal that cannot work relative to the store's folders goes the
     // way of a single removal.
-    const bool by_the_book = batch.mKind != BatchKind::kDeleteAll &&
-                             (!SettingsManager::CanNameSiteFolder(domain) ||
-                              (batch.mStorageFolder < 0 && !batch.mNoStorage) ||
-                              (batch.mKind == BatchKind::kRemoveSites && batch.mSystemFolder < 0 &&
-                               !batch.mNoSystemFolder));
-    if (by_the_book) {
-      job.outcome.store(Outcome::kByTheBook);
+    const bool as_single_change = batch.mKind != BatchKind::kDeleteAll &&
+                                  (!SettingsManager::CanNameSiteFolder(domain) ||
+                                   (batch.mStorageFolder < 0 && !batch.mNoStorage) ||
+                                   (batch.mKind == BatchKind::kRemoveSites &&
+                                    batch.mSystemFolder < 0 && !batch.mNoSystemFolder));
+    if (as_single_change) {
+      job.outcome.store(Outcome::kAsSingleChange);
     } else {
       batch.Queue(index);
     }
@@ -262,7 +298,7 @@ void BatchSteps::Prepare(SettingsManager& store, SettingsBatch& batch, size_t in
   for (const SettingDataItem& item : batch.ItemsOf(index)) settings->insert(item.mName, item);
   if (batch.mSystemFolder < 0 || !SettingsManager::CanNameSiteFolder(domain) ||
       SettingsManager::IsMasterDomain(domain)) {
-    job.outcome.store(Outcome::kByTheBook);
+    job.outcome.store(Outcome::kAsSingleChange);
     return;
   }
   const SettingsManager::FileState& state = store.FileStateOf(domain);
@@ -288,30 +324,25 @@ void BatchSteps::ApplyWrite(SettingsManager& store, SettingsBatch& batch, size_t
   SettingsBatch::Job& job = batch.JobOf(index);
   const SimpleString& domain = batch.mNames[index];
   bool written = false;
-  switch (job.outcome.load(std::memory_order_acquire)) {
-    case Outcome::kDone: {
-      SettingsManager::FileState& state = store.FileStateOf(domain);
-      state.identity = job.identity;
-      state.swept = true;
-      written = true;
-      break;
+  // Applied only once the job has an outcome (see StepBatch).
+  const Outcome outcome = job.outcome.load(std::memory_order_acquire);
+  if (outcome == Outcome::kDone) {
+    SettingsManager::FileState& state = store.FileStateOf(domain);
+    state.identity = job.identity;
+    state.swept = true;
+    written = true;
+  } else if (outcome == Outcome::kFailed) {
+    // As a single write's failure: recorded, and memory goes back to what
+    // the file holds.
+    if (!store.mWriteFailed) {
+      store.mWriteFailure = {"", store.SettingsDirectory(domain).mString, job.error};
     }
-    case Outcome::kFailed:
-      // As a single write's failure: recorded, and memory goes back to
-      // what the file holds.
-      if (!store.mWriteFailed) {
-        store.mWriteFailure = {"", store.SettingsDirectory(domain).mString, job.error};
-      }
-      store.mWriteFailed = true;
-      store.RestoreFromDisk(domain);
-      break;
-    case Outcome::kByTheBook:
-    case Outcome::kPending: {
-      std::vector<const SimpleString*> keys;
-      for (const SettingDataItem& item : batch.ItemsOf(index)) keys.push_back(&item.mName);
-      written = store.WriteDomain(domain, {keys.data(), static_cast<uint32_t>(keys.size())});
-      break;
-    }
+    store.mWriteFailed = true;
+    store.RestoreFromDisk(domain);
+  } else {
+    std::vector<const SimpleString*> keys;
+    for (const SettingDataItem& item : batch.ItemsOf(index)) keys.push_back(&item.mName);
+    written = store.WriteDomain(domain, {keys.data(), static_cast<uint32_t>(keys.size())});
   }
   if (written) {
     batch.mSucceeded.push_back(static_cast<uint32_t>(index));
@@ -321,8 +352,8 @@ void BatchSteps::ApplyWrite(SettingsManager& store, SettingsBatch& batch, size_t
   if (!batch.mItems.empty()) std::vector<SettingDataItem>().swap(batch.mItems[index]);
 }
 
-bool BatchSteps::RemoveByTheBook(SettingsManager& store, BatchKind kind,
-                                 const SimpleString& domain) {
+bool BatchSteps::RemoveAsSingleChange(SettingsManager& store, BatchKind kind,
+                                      const SimpleString& domain) {
   if (kind == BatchKind::kRemoveStorage) return store.DeleteDomainStorage(domain);
   return store.DeleteDomainStorage(domain) && store.DeleteDomainSettingsFile(domain, false) &&
          store.ForgetSite(domain);
@@ -332,29 +363,24 @@ void BatchSteps::ApplyRemoval(SettingsManager& store, SettingsBatch& batch, size
   SettingsBatch::Job& job = batch.JobOf(index);
   const SimpleString& domain = batch.mNames[index];
   bool removed = false;
-  switch (job.outcome.load(std::memory_order_acquire)) {
-    case Outcome::kDone:
-      if (batch.mKind == BatchKind::kRemoveSites) {
-        batch.mToForget.push_back(static_cast<uint32_t>(index));
-        return;
-      }
-      removed = true;
-      break;
-    case Outcome::kFailed: {
-      RemovalFailure failure;
-      NoteFailureIn(batch.mFolderPaths[job.folder], job.removal, &failure);
-      // Delete all reports its first failure at the end, for no one site.
-      if (batch.mKind == BatchKind::kDeleteAll) {
-        if (!batch.mStartFailure.failed) batch.mStartFailure = failure;
-      } else {
-        store.NoteRemovalFailure(domain, failure);
-      }
-      break;
+  const Outcome outcome = job.outcome.load(std::memory_order_acquire);
+  if (outcome == Outcome::kDone) {
+    if (batch.mKind == BatchKind::kRemoveSites) {
+      batch.mToForget.push_back(static_cast<uint32_t>(index));
+      return;
     }
-    case Outcome::kByTheBook:
-    case Outcome::kPending:
-      removed = RemoveByTheBook(store, batch.mKind, domain);
-      break;
+    removed = true;
+  } else if (outcome == Outcome::kFailed) {
+    RemovalFailure failure;
+    NoteFailureIn(batch.mFolderPaths[job.folder], job.removal, &failure);
+    // Delete all reports its first failure at the end, for no one site.
+    if (batch.mKind == BatchKind::kDeleteAll) {
+      if (!batch.mStartFailure.failed) batch.mStartFailure = failure;
+    } else {
+      store.NoteRemovalFailure(domain, failure);
+    }
+  } else {
+    removed = RemoveAsSingleChange(store, batch.mKind, domain);
   }
   if (!removed) {
     batch.mAllSucceeded = false;
@@ -458,23 +484,25 @@ std::unique_ptr<SettingsBatch> SettingsManager::StartRemovalBatch(std::vector<Si
                                                                   BatchKind kind) {
   std::unique_ptr<SettingsBatch> batch(new SettingsBatch(kind));
   batch->mNames = std::move(sites);
-  // Opened as the single removals open them, once: local storage as the
-  // batch's folder 0, the system folder as its folder 1 (the failures
-  // name them so). A folder that cannot be opened leaves each site to a
+  // Opened as the single removals open them, once: local storage and the
+  // system folder, each kept with its path (the failures name them so),
+  // also when it could not be opened. A folder that cannot be opened leaves each site to a
   // single removal, which reports it; a missing one has nothing to remove.
   RemovalFailure ignored;
   OpenedFolder root = OpenStorageRoot(&ignored);
   batch->mNoStorage = !root.folder.valid() && root.missing;
-  if (root.folder.valid()) batch->mStorageFolder = 0;
-  batch->AddFolder(std::move(root.folder), mLocalStorageDirectory);
+  const bool storage_open = root.folder.valid();
+  const int storage = batch->AddFolder(std::move(root.folder), mLocalStorageDirectory);
+  if (storage_open) batch->mStorageFolder = storage;
   const SimpleString system_path = SystemDirectory();
   OpenedFolder system;
   if (kind == BatchKind::kRemoveSites) {
     system = OpenTrustedFolder(system_path, FolderUse::kAtCallsOnly, &ignored);
     batch->mNoSystemFolder = !system.folder.valid() && system.missing;
-    if (system.folder.valid()) batch->mSystemFolder = 1;
   }
-  batch->AddFolder(std::move(system.folder), system_path);
+  const bool system_open = system.folder.valid();
+  const int system_slot = batch->AddFolder(std::move(system.folder), system_path);
+  if (system_open) batch->mSystemFolder = system_slot;
   BatchSteps::Start(*this, *batch, kRemovalThreads);
   return batch;
 }

@@ -50,6 +50,12 @@ enum class BatchKind {
 
 class SettingsManager;
 
+// How a batch starts a worker thread. A test puts in one that throws
+// std::system_error, as std::thread does under a process limit; null puts
+// the real one back.
+using WorkerStart = std::thread (*)(std::function<void()> body);
+void SetWorkerStartForTesting(WorkerStart start);
+
 // A batch under way. Made by SettingsManager::StartBatch and the like,
 // advanced only by SettingsManager::StepBatch on the thread that made it.
 // Destroying an unfinished batch waits for the files being written.
@@ -78,11 +84,12 @@ class SettingsBatch {
   // How a job's work on a worker ended.
   enum class Outcome {
     kPending,
-    kDone,       // written (or found holding these bytes), or removed
-    kFailed,     // a call of the system failed (`error`, `removal`)
-    kByTheBook,  // left to the caller's thread, to be done as a single
-                 // change is: the file changed since it was read, the
-                 // folder is missing or no folder, ...
+    kDone,            // written (or found holding these bytes), or removed
+    kFailed,          // a call of the system failed (`error`, `removal`)
+    kAsSingleChange,  // left to the caller's thread, to be done as a
+                      // single change is: the file changed since it was
+                      // read, the folder is missing or no folder, no
+                      // worker could start, ...
   };
   // The work of one site (one entry, for delete all) while it is in
   // flight: made ready, run by a worker, applied. Only a bounded number
@@ -108,7 +115,8 @@ class SettingsBatch {
 
   explicit SettingsBatch(BatchKind kind) : mKind(kind) {}
   // Starts up to `threads` workers (never more than jobs) running `work`
-  // on the jobs queued.
+  // on the jobs queued. A thread that cannot start (a process limit) ends
+  // the starting: the batch goes on with those that did, or with none.
   void StartWorkers(size_t threads, Work work);
   // The slot of site `index` while it is in flight.
   Job& JobOf(size_t index) { return mSlots[index % mSlots.size()]; }
@@ -166,6 +174,7 @@ class SettingsBatch {
   size_t mQueueHead = 0;          // the next one a worker takes
   bool mStopping = false;
   std::vector<std::thread> mWorkers;
+  Work mJobWork;  // what the workers run; with none, delete all runs it itself
 };
 
 }  // namespace SASM

@@ -2,6 +2,7 @@
 // the same changes made one by one do, skips files that already hold the
 // new bytes, merges with a file another writer changed, and when one
 // site's part fails, reads that site back and writes the others.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "store/manager/settings_batch.h"
@@ -85,9 +89,10 @@ std::vector<std::string> Names(const std::vector<SASM::SimpleString>& domains) {
   return names;
 }
 
-TEST(BatchTest, LeavesTheStoreAsTheSameChangesMadeOneByOne) {
-  const std::vector<std::string> some = {"b.test", "d.test"};
-  const std::vector<Case> cases = {
+// Every kind of batch, with the same changes made one by one.
+std::vector<Case> EveryKind() {
+  static const std::vector<std::string> some = {"b.test", "d.test"};
+  return {
       {"limits",
        [](SettingsManager& m) {
          bool all = true;
@@ -99,31 +104,35 @@ TEST(BatchTest, LeavesTheStoreAsTheSameChangesMadeOneByOne) {
        },
        [](SettingsManager& m) { return m.StartBatch(LimitFor(kSites, -1.0)); }},
       {"storage",
-       [&some](SettingsManager& m) {
+       [](SettingsManager& m) {
          bool all = true;
          for (const std::string& site : some) {
            all = m.RemoveDomainInformation(site.c_str(), false, true) && all;
          }
          return all;
        },
-       [&some](SettingsManager& m) {
+       [](SettingsManager& m) {
          return m.StartRemovalBatch(Domains(some), BatchKind::kRemoveStorage);
        }},
       {"sites",
-       [&some](SettingsManager& m) {
+       [](SettingsManager& m) {
          bool all = true;
          for (const std::string& site : some) {
            all = m.RemoveDomainInformation(site.c_str(), true, true) && all;
          }
          return all;
        },
-       [&some](SettingsManager& m) {
+       [](SettingsManager& m) {
          return m.StartRemovalBatch(Domains(some), BatchKind::kRemoveSites);
        }},
       {"delete all",
        [](SettingsManager& m) { return m.RemoveAllSettingsAndOrLocalStorage(true, true); },
        [](SettingsManager& m) { return m.StartDeleteAll(); }},
   };
+}
+
+TEST(BatchTest, LeavesTheStoreAsTheSameChangesMadeOneByOne) {
+  const std::vector<Case> cases = EveryKind();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempStore serial, batched;
@@ -173,6 +182,59 @@ TEST(BatchTest, AFileAnotherWriterChangedIsMergedWith) {
     EXPECT_EQ(store.manager().GetSetting("klimit", site.c_str())->mData.number, 3.0) << site;
   }
   EXPECT_NE(store.manager().GetSetting("playerKey", "c.test"), nullptr);
+}
+
+// Worker threads that cannot start, as under a low process limit: the
+// batch goes on with those that did, or with none.
+int gStartsLeft = 0;
+std::thread StartWhileAllowed(std::function<void()> body) {
+  if (gStartsLeft-- <= 0) {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  }
+  return std::thread(std::move(body));
+}
+
+TEST(BatchTest, WorkersThatCannotStartLeaveTheStoreAsOneByOne) {
+  for (const int starts : {0, 1}) {
+    for (const Case& c : EveryKind()) {
+      SCOPED_TRACE(std::string(c.what) + ", threads started: " + std::to_string(starts));
+      TempStore serial, batched;
+      MakeStore(serial);
+      MakeStore(batched);
+      EXPECT_TRUE(c.one_by_one(serial.manager()));
+      gStartsLeft = starts;
+      SASM::SetWorkerStartForTesting(StartWhileAllowed);
+      const auto batch = c.batch(batched.manager());
+      SASM::SetWorkerStartForTesting(nullptr);
+      EXPECT_TRUE(batched.manager().RunBatch(batch.get()));
+      EXPECT_EQ(batch->done(), batch->total());
+      EXPECT_EQ(Contents(batched), Contents(serial));
+      EXPECT_EQ(DomainNames(batched.manager()), DomainNames(serial.manager()));
+    }
+  }
+}
+
+TEST(BatchTest, ABatchUnderAProcessLimitWritesEverySite) {
+  TempStore store;
+  MakeStore(store);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_TRUE(GiveTreeTo(store.dir().Path(""), NobodyId()));
+  }
+  SettingsManager& manager = store.manager();
+  const ChildOutcome outcome = RunInChild([&] {
+    // Root is not held to the limit: the child acts as another user.
+    if (root && !BecomeUser(NobodyId())) return 10;
+    const rlimit one = {1, 1};
+    if (setrlimit(RLIMIT_NPROC, &one) != 0) return 11;
+    const auto batch = manager.StartBatch(LimitFor(kSites, 9));
+    return manager.RunBatch(batch.get()) ? 0 : 1;
+  });
+  ASSERT_EQ(outcome.exit_code, 0) << outcome.error_text;
+  store.Close();
+  for (const std::string& site : kSites) {
+    EXPECT_EQ(store.manager().GetSetting("klimit", site.c_str())->mData.number, 9.0) << site;
+  }
 }
 
 // The store given to an unprivileged user, so that a folder's permissions
