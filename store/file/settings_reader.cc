@@ -15,9 +15,16 @@ constexpr unsigned int kLongLengthMark = 63;
 constexpr uint32_t kMagic = 0x5443534F;  // "TCSO"
 constexpr uint8_t kArrayEndByte = 9;
 
-void Report(const char* message) { fputs(message, stderr); }
-
 }  // namespace
+
+void SettingsReader::Report(const char* message) {
+  // Once per file: a file of many bad elements says each thing once.
+  for (const char* reported : mReported) {
+    if (reported == message) return;
+  }
+  mReported.push_back(message);
+  fputs(message, stderr);
+}
 
 SettingsReader::SettingsReader(const unsigned char* data, unsigned long size)
     : mBuffer(data), mSize(size), mPosition(0) {}
@@ -139,6 +146,7 @@ SASM::SDIVector* SettingsReader::ReadArray() {
 
 SASM::SettingsMap* SettingsReader::GetNewSettingsData(SASM::SimpleString** name) {
   mPosition = 0;
+  mReported.clear();
   unsigned short code = 0;
   unsigned int length = 0;
   GetHeaderInfo(&code, &length);

@@ -3,12 +3,15 @@
 // The buffer stays the caller's and must outlive the reader. Every read is
 // bounds-checked: a read past the end prints its diagnostic, yields zero
 // (or the empty string) and leaves the position where it was, so a damaged
-// file never makes the reader touch memory outside the buffer. The byte
+// file never makes the reader touch memory outside the buffer. Each
+// diagnostic is printed once per parse of the file, however often it
+// applies. The byte
 // format is described in format.md beside this file.
 #ifndef ZINTAR_STORE_FILE_SETTINGS_READER_H_
 #define ZINTAR_STORE_FILE_SETTINGS_READER_H_
 
 #include <cstdint>
+#include <vector>
 
 #include "store/core/hash_map.h"
 #include "store/core/setting_data_item.h"
@@ -50,6 +53,9 @@ class SettingsReader {
   uint64_t mPosition;
 
  private:
+  // Prints `message` (one of the reader's own texts) unless this parse
+  // printed it already.
+  void Report(const char* message);
   // True when `count` more bytes are available.
   bool Available(uint64_t count) const;
   // Reads the array elements after an entry's type byte. Returns null when
@@ -57,6 +63,8 @@ class SettingsReader {
   SASM::SDIVector* ReadArray();
   // Reads one value of `type` (0, 1 or 2) into a new item named `name`.
   SASM::SettingDataItem* ReadScalar(const SASM::SimpleString& name, uint8_t type);
+
+  std::vector<const char*> mReported;  // the messages this parse printed
 };
 
 }  // namespace SMImplementation

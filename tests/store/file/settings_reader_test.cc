@@ -152,8 +152,9 @@ TEST(SettingsReaderTest, Rejections) {
                Bytes(valid.begin() + 2, valid.end())}),
        false, ""},
       {"cut short", Bytes(valid.begin(), valid.end() - 1), false, ""},
-      // The failed length read yields 0, and the magic cannot be read either.
-      {"long header cut short", {0x00, 0xBF, 0x00, 0x00}, false, kU32Message + kU32Message},
+      // The failed length read yields 0, and the magic cannot be read
+      // either: the same line, said once for the file.
+      {"long header cut short", {0x00, 0xBF, 0x00, 0x00}, false, kU32Message},
       {"wrong magic", wrong_magic, false, ""},
       {"version 0", SettingsFile("s", {}, 0), false, ""},
       {"version 1", SettingsFile("s", {}, 1), false, ""},
@@ -193,12 +194,26 @@ TEST(SettingsReaderTest, SkipsWhatItCannotHold) {
   EXPECT_STREQ(list->itemAt(1)->mName.mString, "two");
 }
 
+TEST(SettingsReaderTest, SaysEachThingOncePerFile) {
+  // Many nested arrays and odd types in one file: one line of each.
+  std::vector<Bytes> elements;
+  for (int i = 0; i < 1000; ++i) {
+    elements.push_back(ByteBuilder().PString("nested" + std::to_string(i)).U8(3).bytes());
+    elements.push_back(ByteBuilder().PString("odd" + std::to_string(i)).U8(200).bytes());
+  }
+  const Bytes file = SettingsFile("s", {ArrayEntry("list", elements)});
+  EXPECT_EQ(ParseBytes(file).diagnostics, kNestedMessage + kArrayTypeMessage);
+  // And again for the next parse of the same bytes.
+  EXPECT_EQ(ParseBytes(file).diagnostics, kNestedMessage + kArrayTypeMessage);
+}
+
 TEST(SettingsReaderTest, ReadsPastTheEndYieldZerosAndGoOn) {
   // The last entry stops right after its key.
   const Bytes cut = SettingsFile("s", {NumberEntry("a", 3), ByteBuilder().PString("last").bytes()});
   Parse parse = ParseBytes(cut);
   ASSERT_NE(parse.settings, nullptr);
-  EXPECT_EQ(parse.diagnostics, kU8Message + kDoubleMessage + kU8Message);
+  // The entry's terminator cannot be read either; that line was said.
+  EXPECT_EQ(parse.diagnostics, kU8Message + kDoubleMessage);
   EXPECT_EQ(parse.Find("last")->mData.number, 0.0);
   EXPECT_EQ(parse.Find("a")->mData.number, 3.0);
 
