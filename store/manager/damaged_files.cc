@@ -5,8 +5,12 @@
 // <name><kAsideMark><UTC stamp>, and a second one in the same second to
 // <stamp>-1, -2, ... Everything happens relative to the folder's open
 // descriptor: a folder swapped for a link meanwhile leads nowhere else.
+// An empty file with the damaged one's mode takes its place, for the
+// write that follows to replace; each file set aside is recorded for the
+// window to tell.
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -17,6 +21,7 @@
 #include <vector>
 
 #include "platform/link_safety.h"
+#include "platform/new_files.h"
 #include "store/manager/settings_manager.h"
 #include "store/manager/store_layout.h"
 
@@ -98,7 +103,29 @@ std::string AsideNameFor(const std::string& prefix, const std::string& stamp,
 
 }  // namespace
 
-bool SettingsManager::SetAsideDamagedFile(int folder, const SimpleString& path) {
+namespace {
+
+// An empty file under `name` in `folder` with `mode`, owned as the folder
+// is: what stands in for a damaged file set aside, so that its
+// replacement keeps the damaged file's mode. Its identity, or none when it
+// could not be made.
+FileIdentity MakeStandIn(int folder, const char* name, mode_t mode) {
+  // O_EXCL: never over another writer's new file, nor through a link.
+  const Descriptor file(openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+  struct stat status;
+  if (!file.valid() || fchmod(file.get(), mode) != 0 || !GiveToFolderOwner(file.get(), folder) ||
+      fstat(file.get(), &status) != 0) {
+    if (file.valid()) unlinkat(folder, name, 0);
+    return FileIdentity();
+  }
+  return IdentityOf(status);
+}
+
+}  // namespace
+
+bool SettingsManager::SetAsideDamagedFile(int folder, const SimpleString& path,
+                                          FileIdentity* left) {
+  if (left != nullptr) *left = FileIdentity();
   const std::string original = path.mString;
   const size_t slash = original.rfind('/');
   const std::string folder_path = original.substr(0, slash);
@@ -112,6 +139,11 @@ bool SettingsManager::SetAsideDamagedFile(int folder, const SimpleString& path) 
   strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
   // Never a counter freed in this second by the pruning: the one after the
   // highest there, so that the counters keep the order they were made in.
+  // The replacement keeps the damaged file's permissions, with the
+  // owner's reading and writing added: a file its owner cannot read is
+  // what made it unreadable.
+  struct stat damaged;
+  const bool regular = EntryStatus(folder, file_name.c_str(), &damaged) && S_ISREG(damaged.st_mode);
   unsigned long counter = 0;
   for (const AsideName& present : AsideNamesIn(folder, prefix)) {
     if (present.stamp == stamp) counter = std::max(counter, present.counter + 1);
@@ -131,8 +163,12 @@ bool SettingsManager::SetAsideDamagedFile(int folder, const SimpleString& path) 
             original.c_str(), strerror(errno));
     return false;
   }
-  fprintf(stderr, "SMSettingsManager: Unreadable settings file kept as %s/%s\n",
-          folder_path.c_str(), made.c_str());
+  const std::string aside = folder_path + "/" + made;
+  fprintf(stderr, "SMSettingsManager: Unreadable settings file kept as %s\n", aside.c_str());
+  mSetAsideFiles.push_back({original, aside});
+  if (regular && left != nullptr) {
+    *left = MakeStandIn(folder, file_name.c_str(), (damaged.st_mode & 0666) | S_IRUSR | S_IWUSR);
+  }
 
   // The one just made stays, even when its date sorts before the others'
   // (a clock that was set back).
@@ -145,6 +181,12 @@ bool SettingsManager::SetAsideDamagedFile(int folder, const SimpleString& path) 
     unlinkat(folder, others[i].name.c_str(), 0);
   }
   return true;
+}
+
+std::vector<SetAsideFile> SettingsManager::TakeSetAsideFiles() {
+  std::vector<SetAsideFile> files;
+  files.swap(mSetAsideFiles);
+  return files;
 }
 
 }  // namespace SASM

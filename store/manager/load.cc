@@ -87,15 +87,13 @@ bool SettingsManager::LoadMasterSettingsFromDisk() {
   SettingsMap* settings = file.settings;
   const bool first_run = settings == nullptr;
   if (first_run) settings = new SettingsMap;
-  // The defaults will be written over it: its bytes go aside first. Then
-  // nothing is under the name; a file that could not be set aside shows
-  // as changed to the writes, which refuse to replace it. A master not
+  // The defaults will be written over it: its bytes go aside first, and
+  // an empty stand-in with its mode takes the name, for the write to
+  // replace. A file that could not be set aside keeps no identity, so it
+  // shows as changed to the writes, which refuse to replace it. A master not
   // read now keeps no identity either: the writes below read it again and
   // keep what it holds, or refuse to write.
-  if (file.damaged) {
-    SetAsideDamagedFile(folder.get(), path);
-    file.identity = FileIdentity();
-  }
+  if (file.damaged) SetAsideDamagedFile(folder.get(), path, &file.identity);
 
   for (auto it = mDomainSettings.begin(); it != mDomainSettings.end(); ++it) {
     mRetiredSettings.push_back(it->mValue);
@@ -351,10 +349,7 @@ SettingsMap* SettingsManager::EnsureSettingsAreLoadedForDomain(const SimpleStrin
     FileStateOf(domain).identity = FileIdentity();
     return settings;
   }
-  if (file.damaged) {
-    SetAsideDamagedFile(folder.get(), path);
-    FileStateOf(domain).identity = FileIdentity();
-  }
+  if (file.damaged) SetAsideDamagedFile(folder.get(), path, &FileStateOf(domain).identity);
   // Leaves an empty file behind (or replaces an unreadable one); the domain
   // does not join the registry.
   SynchronizeSettingsForDomain(domain);

@@ -173,6 +173,9 @@ class SettingsManager {
   // clears the record. Such a write also returns false, but is no failure:
   // the site is forgotten and the registry read again.
   bool TakeSiteGone();
+  // The damaged or unreadable settings files set aside since the last
+  // call, in the order it happened; clears the record.
+  std::vector<SetAsideFile> TakeSetAsideFiles();
 
   // Frees the maps that reloads and merged writes took out of the cache.
   // A pointer handed out before (GetSetting, GetDomains, a setting's
@@ -191,8 +194,7 @@ class SettingsManager {
   std::unique_ptr<SettingsBatch> StartBatch(std::vector<SiteChange> changes);
   std::unique_ptr<SettingsBatch> StartBatch(std::vector<SimpleString> sites,
                                             std::vector<SettingDataItem> items);
-  std::unique_ptr<SettingsBatch> StartRemovalBatch(std::vector<SimpleString> sites,
-                                                   BatchKind kind);
+  std::unique_ptr<SettingsBatch> StartRemovalBatch(std::vector<SimpleString> sites, BatchKind kind);
   std::unique_ptr<SettingsBatch> StartDeleteAll();
   // Works on `batch` for about `seconds` on the thread that started it:
   // true once it finished, its failures recorded as the single calls do.
@@ -276,9 +278,13 @@ class SettingsManager {
   int mSystemFolder = -1;
   // Renames a damaged or unreadable settings file (`path`, in the open
   // `folder`) aside in that folder, keeping the oldest and the newest few
-  // set aside there, and says so on standard error. False when the file is
-  // still there: then nothing may be written over it.
-  static bool SetAsideDamagedFile(int folder, const SimpleString& path);
+  // set aside there, says so on standard error and records it for
+  // TakeSetAsideFiles. False when the file is still there: then nothing
+  // may be written over it. With `left`, an empty file with the damaged
+  // one's mode (the owner's reading and writing added) takes its place,
+  // and `*left` receives its identity (none when there is nothing there).
+  bool SetAsideDamagedFile(int folder, const SimpleString& path, FileIdentity* left = nullptr);
+  std::vector<SetAsideFile> mSetAsideFiles;
   // Puts `settings` in the cache for `domain`, keeping the map it replaces.
   void ReplaceCachedSettings(const SimpleString& domain, SettingsMap* settings);
   // Forgets a site's cached settings and file identity (added again, it

@@ -14,6 +14,12 @@ struct StoreFailure {
   bool write = false;  // a removal that failed on its write of the registry
 };
 
+// A damaged settings file set aside: where it was, and the copy kept.
+struct SetAsideFile {
+  std::string file;  // absolute
+  std::string copy;  // absolute
+};
+
 }  // namespace SASM
 
 #endif  // ZINTAR_STORE_MANAGER_STORE_FAILURE_H_

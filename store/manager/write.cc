@@ -257,11 +257,9 @@ bool SettingsManager::CatchUpWithDisk(const SimpleString& domain, int folder, Ch
       *settings = MergeFreshSettings(domain, changed, **settings, fresh.settings);
     } else if (fresh.damaged) {
       // Nothing is written over a file that could not be kept.
-      if (!SetAsideDamagedFile(folder, path)) return false;
-      // Set aside, as at load: nothing is under the name now, and the new
-      // file is made as a new one, not with the mode of the damaged one
-      // (which may be why it could not be read).
-      on_disk = FileIdentity();
+      // Set aside, as at load: the empty stand-in under the name gives
+      // the new file the damaged one's mode.
+      if (!SetAsideDamagedFile(folder, path, &on_disk)) return false;
     }
   }
   state.identity = on_disk;

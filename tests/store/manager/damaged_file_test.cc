@@ -266,25 +266,45 @@ TEST(DamagedFileTest, MasterThatIsNoRegularFileOrTooLargeIsRefusedAndKept) {
 }
 
 // A damaged file that appears while the panel runs goes aside at the next
-// write, and what takes its place is a new file the player can read, not
-// one with the damaged file's mode.
-TEST(DamagedFileTest, AFileSetAsideAtAWriteIsReplacedByAReadableOne) {
-  TempStore store;
-  WriteStoreWithSites(store, {"a.test"});
-  SettingsManager& manager = store.manager();
-  ASSERT_NE(manager.GetSetting("klimit", "a.test"), nullptr);
-  WriteFile(store.SiteFile("a.test"), kDamaged);
-  ASSERT_EQ(0, chmod(store.SiteFile("a.test").c_str(), 0));
-  const auto limit = Number("klimit", 10.0);
-  ASSERT_TRUE(manager.SetSetting(&limit, "klimit", "a.test"));
-  const std::vector<std::string> aside = SetAsideFiles(store.SiteDirectory("a.test"));
-  ASSERT_EQ(aside.size(), 1u);
-  EXPECT_EQ(ReadFile(store.SiteDirectory("a.test") + "/" + aside[0]), kDamaged);
-  struct stat status;
-  ASSERT_EQ(0, stat(store.SiteFile("a.test").c_str(), &status));
-  const mode_t mask = umask(0);
+// write, and what takes its place keeps the damaged file's mode, with the
+// owner's reading and writing added (a file its owner cannot read is
+// damaged for the player too), never the creation mask's.
+TEST(DamagedFileTest, AFileSetAsideAtAWriteIsReplacedWithItsModeReadable) {
+  const struct {
+    mode_t damaged;
+    mode_t replacement;
+  } cases[] = {{0, 0600}, {0640, 0640}, {0604, 0604}, {0444, 0644}};
+  const mode_t mask = umask(022);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.damaged);
+    TempStore store;
+    WriteStoreWithSites(store, {"a.test"});
+    SettingsManager& manager = store.manager();
+    ASSERT_NE(manager.GetSetting("klimit", "a.test"), nullptr);
+    WriteFile(store.SiteFile("a.test"), kDamaged);
+    ASSERT_EQ(0, chmod(store.SiteFile("a.test").c_str(), c.damaged));
+    const auto limit = Number("klimit", 10.0);
+    ASSERT_TRUE(manager.SetSetting(&limit, "klimit", "a.test"));
+    const std::vector<std::string> aside = SetAsideFiles(store.SiteDirectory("a.test"));
+    ASSERT_EQ(aside.size(), 1u);
+    const std::string copy = store.SiteDirectory("a.test") + "/" + aside[0];
+    // Made readable for the check: a builder who is not root cannot read
+    // a file of mode 0.
+    ASSERT_EQ(0, chmod(copy.c_str(), 0600));
+    EXPECT_EQ(ReadFile(copy), kDamaged);
+    struct stat status;
+    ASSERT_EQ(0, stat(store.SiteFile("a.test").c_str(), &status));
+    EXPECT_EQ(status.st_mode & 07777, c.replacement);
+    // Told once, naming the file and its copy.
+    const std::vector<SASM::SetAsideFile> told = manager.TakeSetAsideFiles();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].file, store.SiteFile("a.test"));
+    EXPECT_EQ(told[0].copy, copy);
+    EXPECT_TRUE(manager.TakeSetAsideFiles().empty());
+    store.Close();
+    EXPECT_EQ(store.manager().GetSetting("klimit", "a.test")->mData.number, 10.0);
+  }
   umask(mask);
-  EXPECT_EQ(status.st_mode & 07777, 0666u & ~mask);
 }
 
 // A registry of another type is no registry: replaced at load.
