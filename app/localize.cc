@@ -127,6 +127,24 @@ void set_list_store_text(_GnomeVZCapplet* context, const char* list_store_id, in
   gtk_list_store_set(GTK_LIST_STORE(store), &iter, column, text, -1);
 }
 
+std::string fill_placeholders(const char* text,
+                              std::initializer_list<std::pair<const char*, std::string>> fills) {
+  std::string filled;
+  for (const char* at = text; *at != '\0';) {
+    const std::pair<const char*, std::string>* match = nullptr;
+    for (const auto& fill : fills) {
+      if (strncmp(at, fill.first, strlen(fill.first)) == 0) match = &fill;
+    }
+    if (match == nullptr) {
+      filled += *at++;
+      continue;
+    }
+    filled += match->second;
+    at += strlen(match->first);
+  }
+  return filled;
+}
+
 const char* permission_state_label(_GnomeVZCapplet* context, int state) {
   switch (state) {
     case 1:
@@ -135,6 +153,9 @@ const char* permission_state_label(_GnomeVZCapplet* context, int state) {
       return localized_text(context, 11101, "Ask");
     case 3:
       return localized_text(context, 11102, "Allow");
+    case 0:
+      // A site whose settings folder or file could not be read.
+      return localized_text(context, 98600, "Could not be read");
     default:
       return "Unknown";
   }

@@ -9,7 +9,9 @@
 #define ZINTAR_APP_LOCALIZE_H_
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "app/context.h"
 #include "strings/string_table.h"
@@ -41,8 +43,15 @@ std::string mnemonic_text(const char* text, const NCPStrings::AccessKey& key);
 // be null) when the table has none.
 const char* localized_text(_GnomeVZCapplet* context, int32_t string_id, const char* fallback);
 
-// The word the site lists show for a permission state; "Unknown" for a
-// state outside block, ask and allow.
+// `text` with each placeholder of `fills` ("{folder}", its value)
+// replaced. The values are not searched again: a folder named "{site}"
+// stays as it is.
+std::string fill_placeholders(const char* text,
+                              std::initializer_list<std::pair<const char*, std::string>> fills);
+
+// The word the site lists show for a permission state; for 0, that the
+// site's settings could not be read (see kStateNotRead); "Unknown" for
+// any other state outside block, ask and allow.
 const char* permission_state_label(_GnomeVZCapplet* context, int state);
 
 // Writes every text of the interface once, at start-up.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/localize.h"
+#include "app/set_aside_bar.h"
 #include "app/site_lists/filter.h"
 #include "app/site_lists/order.h"
 #include "app/site_lists/rows.h"
@@ -94,6 +95,9 @@ void RefreshPermissionList(_GnomeVZCapplet* context, SiteListKind kind, const ch
     rows.states[i] = forced_state != 0
                          ? forced_state
                          : PermissionSetting(always_key, allow_key, domain).getState();
+    // Loaded by now: a site that could not be read says so, whatever the
+    // global choice.
+    if (context->settings_manager->SiteCouldNotBeRead(domain)) rows.states[i] = kStateNotRead;
   }
   ShowRows(ListStore(context, list_id), {kPermissionDomain, kPermissionState, -1}, rows, &refill);
 }
@@ -215,6 +219,7 @@ void RefreshStoragePage(_GnomeVZCapplet* context) {
       rows.bytes[i] = used > 0 ? static_cast<guint64>(used) : 0;
     }
     rows.states[i] = storage.getPermissionState();
+    if (context->settings_manager->SiteCouldNotBeRead(domain)) rows.states[i] = kStateNotRead;
   }
   ShowRows(ListStore(context, "site_storage_list"),
            {kStorageDomain, kStorageState, kStorageUsedBytes}, rows, &refill);
@@ -285,6 +290,8 @@ void refresh_page(_GnomeVZCapplet* context, int page) {
       break;
   }
   RefreshTrustedLocations(context);
+  // Loading what the page shows may have set damaged files aside.
+  tell_set_aside_files(context);
   context->refreshing = false;
 }
 

@@ -31,6 +31,10 @@ enum StorageListColumn {
 // sorted in.
 enum TrustedLocationsColumn { kTrustedPath = 0, kTrustedStoredPosition = 1 };
 
+// The state a site list's row holds for a site whose settings could not
+// be read: no permission (those are 1 to 3), shown as such.
+constexpr int kStateNotRead = 0;
+
 // "permission_settings", the choices of the permission combo boxes and
 // cells (rows Block, Ask, Allow): the label, the icon's stock id and the
 // state.

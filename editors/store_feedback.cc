@@ -28,25 +28,11 @@ constexpr int32_t kAllNotDeletedDetail = 96208;
 constexpr int32_t kSiteGone = 96211;
 constexpr int32_t kSiteGoneDetail = 96212;
 
-using Fill = std::pair<const char*, std::string>;
-
-// `text` with each placeholder of `fills` replaced by its value. The
-// values are not searched again: a folder named "{site}" stays as it is.
-std::string Filled(const char* text, std::initializer_list<Fill> fills) {
-  std::string filled;
-  for (const char* at = text; *at != '\0';) {
-    const Fill* match = nullptr;
-    for (const Fill& fill : fills) {
-      if (strncmp(at, fill.first, strlen(fill.first)) == 0) match = &fill;
-    }
-    if (match == nullptr) {
-      filled += *at++;
-      continue;
-    }
-    filled += match->second;
-    at += strlen(match->first);
-  }
-  return filled;
+// `text` with each placeholder of `fills` replaced (see
+// fill_placeholders).
+std::string Filled(const char* text,
+                   std::initializer_list<std::pair<const char*, std::string>> fills) {
+  return fill_placeholders(text, fills);
 }
 
 // A path or a name as the user can read it, whatever its bytes.

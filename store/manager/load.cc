@@ -264,7 +264,15 @@ void SettingsManager::ForgetCachedSite(const SimpleString& domain) {
   // Added again, the site starts from its defaults, and reading it
   // meanwhile writes no file back.
   ReplaceCachedSettings(domain, new SettingsMap);
-  FileStateOf(domain).identity = FileIdentity();
+  FileState& state = FileStateOf(domain);
+  state.identity = FileIdentity();
+  state.unreadable = false;
+}
+
+bool SettingsManager::SiteCouldNotBeRead(const SimpleString& domain) {
+  EnsureSettingsAreLoadedForDomain(domain);
+  auto found = mFileStates.find(domain);
+  return found != mFileStates.end() && found->mValue.unreadable && !found->mValue.identity.present;
 }
 
 bool SettingsManager::ForgetSite(const SimpleString& domain) {
@@ -347,6 +355,7 @@ SettingsMap* SettingsManager::EnsureSettingsAreLoadedForDomain(const SimpleStrin
   // there. A later write reads the file again.
   if (file.not_now) {
     FileStateOf(domain).identity = FileIdentity();
+    FileStateOf(domain).unreadable = true;
     return settings;
   }
   if (file.damaged) SetAsideDamagedFile(folder.get(), path, &FileStateOf(domain).identity);
@@ -401,7 +410,10 @@ void SettingsManager::VerifyDomainsList() {
       if (system < 0) {
         has_file = mFileManager->SizeOfFileAtPath(SettingsFilePath(site)) != 0;
       } else if (!EntryStatus(system, relative.c_str(), &status)) {
-        has_file = false;
+        // Only a file that is not there drops the entry: one that cannot be
+        // reached now (a folder without permission, an input error) is
+        // still the site's.
+        has_file = errno != ENOENT && errno != ENOTDIR;
       } else if (S_ISDIR(status.st_mode)) {
         // Not a file at all; sized as a tree, as any path is.
         has_file = mFileManager->SizeOfFileAtPath(SettingsFilePath(site)) != 0;

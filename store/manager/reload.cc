@@ -56,7 +56,9 @@ void SettingsManager::LoadListedSitesWithoutWriting() {
     if (!CanNameSiteFolder(site) || mDomainSettings.find(site) != mDomainSettings.end()) continue;
     LoadedFile file = ReadSettingsFile(SettingsFilePath(site), false);
     mDomainSettings.insert(site, file.settings != nullptr ? file.settings : new SettingsMap);
-    FileStateOf(site).identity = file.settings != nullptr ? file.identity : FileIdentity();
+    FileState& state = FileStateOf(site);
+    state.identity = file.settings != nullptr ? file.identity : FileIdentity();
+    state.unreadable = file.not_now;
   }
 }
 

@@ -118,6 +118,11 @@ class SettingsManager {
   // holding "/", "." or ".."): such a domain never reaches the disk. True
   // for the master domain.
   static bool CanNameSiteFolder(const SimpleString& domain);
+  // Loads the site when it is not yet loaded. True for a site whose
+  // settings folder or file could not be read (no permission, an input
+  // error) when it was loaded, and has not been read
+  // or written since: it shows its defaults, and its registry entry stays.
+  bool SiteCouldNotBeRead(const SimpleString& domain);
   // Bytes used by the site's local storage; 0 for the master domain.
   uint64_t SizeOfLocalStorage(const SimpleString& domain) const;
 
@@ -357,6 +362,9 @@ class SettingsManager {
   struct FileState {
     FileIdentity identity;
     bool swept = false;
+    // Its folder or file could not be read when it was loaded (no
+    // permission, an input error): what memory holds are defaults.
+    bool unreadable = false;
   };
   // Catches up with the disk and replaces the file in the open `folder`,
   // merging again (bounded) whenever another writer replaced it meanwhile.

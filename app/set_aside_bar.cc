@@ -1,0 +1,94 @@
+#include "app/set_aside_bar.h"
+
+#include <string>
+#include <vector>
+
+#include "app/localize.h"
+#include "store/manager/settings_manager.h"
+
+namespace {
+
+constexpr int32_t kFileSetAside = 98603;
+constexpr int32_t kMoreSetAside = 98604;
+// Files named one by one, at most; standard error names every one.
+constexpr size_t kFilesNamed = 3;
+constexpr char kBarKey[] = "zintar-set-aside-bar";
+constexpr char kLabelKey[] = "zintar-set-aside-label";
+
+// A path as the user can read it, whatever its bytes.
+std::string Readable(const std::string& path) {
+  gchar* readable = g_filename_display_name(path.c_str());
+  std::string result = readable;
+  g_free(readable);
+  return result;
+}
+
+void OnResponse(GtkInfoBar* bar, gint /*response*/, gpointer /*data*/) {
+  gtk_widget_hide(GTK_WIDGET(bar));
+}
+
+// The bar, made the first time: a warning above the notebook, a wrapping
+// message and a Close button.
+GtkWidget* EnsureBar(_GnomeVZCapplet* context) {
+  GtkWidget* box = get_widget(context->builder, "main_vbox");
+  if (box == nullptr || !GTK_IS_BOX(box)) return nullptr;
+  if (auto* bar = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(box), kBarKey))) return bar;
+  GtkWidget* bar = gtk_info_bar_new();
+  gtk_info_bar_set_message_type(GTK_INFO_BAR(bar), GTK_MESSAGE_WARNING);
+  GtkWidget* label = gtk_label_new("");
+  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+  gtk_label_set_selectable(GTK_LABEL(label), TRUE);
+  gtk_misc_set_alignment(GTK_MISC(label), 0.0F, 0.5F);
+  gtk_widget_show(label);
+  gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar))), label);
+  gtk_info_bar_add_button(GTK_INFO_BAR(bar), GTK_STOCK_CLOSE, GTK_RESPONSE_CLOSE);
+  g_signal_connect(bar, "response", G_CALLBACK(OnResponse), nullptr);
+  atk_object_set_role(gtk_widget_get_accessible(bar), ATK_ROLE_INFO_BAR);
+  gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
+  gtk_box_reorder_child(GTK_BOX(box), bar, 0);
+  g_object_set_data(G_OBJECT(box), kBarKey, bar);
+  g_object_set_data(G_OBJECT(bar), kLabelKey, label);
+  return bar;
+}
+
+}  // namespace
+
+std::string set_aside_text(_GnomeVZCapplet* context, const std::vector<SASM::SetAsideFile>& files) {
+  std::string text;
+  for (size_t i = 0; i < files.size() && i < kFilesNamed; ++i) {
+    if (!text.empty()) text += "\n";
+    text += fill_placeholders(
+        localized_text(context, kFileSetAside,
+                       "The settings file “{file}” was damaged. A copy of it was set aside as "
+                       "“{copy}”, and its settings are no longer used."),
+        {{"{file}", Readable(files[i].file)}, {"{copy}", Readable(files[i].copy)}});
+  }
+  if (files.size() > kFilesNamed) {
+    text += "\n";
+    text += localized_text(context, kMoreSetAside,
+                           "Further damaged settings files were set aside in the same way.");
+  }
+  return text;
+}
+
+void tell_set_aside_files(_GnomeVZCapplet* context) {
+  if (context->settings_manager == nullptr) return;
+  const std::vector<SASM::SetAsideFile> files = context->settings_manager->TakeSetAsideFiles();
+  if (files.empty()) return;
+  GtkWidget* bar = EnsureBar(context);
+  if (bar == nullptr) return;
+  const std::string text = set_aside_text(context, files);
+  gtk_label_set_text(GTK_LABEL(set_aside_bar_label(bar)), text.c_str());
+  atk_object_set_name(gtk_widget_get_accessible(bar), text.c_str());
+  gtk_widget_show(bar);
+}
+
+GtkWidget* set_aside_bar(_GnomeVZCapplet* context) {
+  GtkWidget* box = get_widget(context->builder, "main_vbox");
+  return box != nullptr ? static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(box), kBarKey))
+                        : nullptr;
+}
+
+GtkWidget* set_aside_bar_label(GtkWidget* bar) {
+  return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(bar), kLabelKey));
+}
