@@ -1,6 +1,7 @@
 #include "app/batch_run.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,20 @@ void run_batch(_GnomeVZCapplet* context, GtkWidget* window, SASM::SettingsBatch*
   if (bar != nullptr) gtk_widget_destroy(bar);
   // Closed after the handler that ran the batch has finished its work.
   if (context->close_requested) g_idle_add(CloseOnceIdle, context);
+}
+
+void wait_for_store_with_window_alive(_GnomeVZCapplet* context, double limit_seconds) {
+  // The panel made busy from the first turn to the end of the wait, unless
+  // a batch has made it busy already.
+  auto busy = std::make_shared<std::unique_ptr<BusyPanel>>();
+  context->settings_manager->SetPanelLockWait(limit_seconds, [context, busy](bool waiting) {
+    if (!waiting) {
+      busy->reset();
+      return;
+    }
+    if (*busy == nullptr && !context->batch_running) *busy = std::make_unique<BusyPanel>(context);
+    HandleEvents();
+  });
 }
 
 bool defer_close_while_batch_runs(_GnomeVZCapplet* context) {

@@ -23,6 +23,9 @@ namespace SASM {
 class SettingsBatch;
 }  // namespace SASM
 
+// How long a change waits for another panel to let go of the store.
+constexpr double kStoreWaitSeconds = 30.0;
+
 // What the progress bar says the batch does to the sites.
 enum class BatchWords { kSaving, kDeleting };
 
@@ -35,6 +38,13 @@ void run_batch(_GnomeVZCapplet* context, GtkWidget* window, SASM::SettingsBatch*
 // language.
 std::string batch_progress_text(_GnomeVZCapplet* context, BatchWords words, uint64_t done,
                                 uint64_t total);
+
+// Makes every change that waits for the store while another panel holds
+// it wait as a batch runs: the window alive and busy in the meantime, for
+// at most `limit_seconds`, after which the change is given up (the store
+// records it; see SettingsManager::TakeLockRefused).
+void wait_for_store_with_window_alive(_GnomeVZCapplet* context,
+                                      double limit_seconds = kStoreWaitSeconds);
 
 // For the main window's Close: true when a batch is running, and then the
 // close is put off until it has ended.

@@ -27,6 +27,8 @@ constexpr int32_t kAllNotDeleted = 96207;
 constexpr int32_t kAllNotDeletedDetail = 96208;
 constexpr int32_t kSiteGone = 96211;
 constexpr int32_t kSiteGoneDetail = 96212;
+constexpr int32_t kStoreHeldByAnotherPanel = 98601;
+constexpr int32_t kStoreHeldDetail = 98602;
 
 // `text` with each placeholder of `fills` replaced (see
 // fill_placeholders).
@@ -123,11 +125,23 @@ void Finish(_GnomeVZCapplet* context, bool data_left_behind, bool one_site) {
   const bool write_failed = manager->TakeWriteFailure(&write_failure);
   const bool removal_failed = manager->TakeRemovalFailure(&removal_failure);
   const bool site_gone = manager->TakeSiteGone();
-  // One message for one action. A removal that did not finish may have
-  // failed on its own write (the registry after a site's files went): the
-  // failed-delete message covers that too, since what the user asked to be
-  // gone is still listed.
-  if (data_left_behind) {
+  const bool lock_refused = manager->TakeLockRefused();
+  // One message for one action. A change given up because another panel
+  // held the store is told as such, whatever failed with it. A removal
+  // that did not finish may have failed on its own write (the registry
+  // after a site's files went): the failed-delete message covers that too,
+  // since what the user asked to be gone is still listed.
+  if (lock_refused) {
+    // The writes given up are recorded as failed too; what they met was
+    // the other panel.
+    Show(context,
+         {GTK_MESSAGE_WARNING, kSaveFailedTitle, "Unable to Save Settings",
+          Text(context, kStoreHeldByAnotherPanel,
+               "Another Zintar Player Preferences window is changing the settings, so your "
+               "change was not made."),
+          Text(context, kStoreHeldDetail,
+               "Wait until the other window has finished, then make your change again.")});
+  } else if (data_left_behind) {
     Show(context, one_site && removal_failed && !removal_failure.site.empty()
                       ? SiteNotDeleted(context, removal_failure)
                       : AllNotDeleted(context));

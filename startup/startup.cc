@@ -7,12 +7,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/site_lists/domain_cells.h"
+#include "app/batch_run.h"
 #include "app/images.h"
 #include "app/live_view.h"
 #include "app/localize.h"
 #include "app/refresh.h"
 #include "app/site_lists/columns.h"
+#include "app/site_lists/domain_cells.h"
 #include "app/ui_definition.h"
 #include "app/web_page.h"
 #include "editors/list_context_menu.h"
@@ -209,6 +210,7 @@ _GnomeVZCapplet* start_panel(int* argc, char*** argv, int* exit_status, PanelIns
       new SettingBase(SASM::keys::kTrustedPaths, SASM::SettingsManager::MasterDomain());
   context->selected_rows = nullptr;
   context->settings_manager = SettingBase::mSettingsManager;
+  wait_for_store_with_window_alive(context);
 
   if (gtk_builder_add_from_string(context->builder, gnome_velmora_zintar_properties_ui,
                                   gnome_velmora_zintar_properties_ui_len, nullptr) == 0) {

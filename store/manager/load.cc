@@ -115,6 +115,9 @@ bool SettingsManager::LoadMasterSettingsFromDisk() {
     SetSetting(&domains, keys::kDomains, master);
   }
   VerifyDomainsList();
+  // Loading's writes are no change of the user's: one that another panel
+  // kept from the store leaves the next change to wait for it anew.
+  mPanelLock.ForgetGivenUp();
   return true;
 }
 

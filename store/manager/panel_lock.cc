@@ -4,6 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <utility>
 
 #include "platform/new_files.h"
 #include "store/manager/store_layout.h"
@@ -35,9 +39,45 @@ bool PanelLock::Open(const char* system_directory) {
   return mFd >= 0;
 }
 
-void PanelLock::Acquire(const char* system_directory) {
-  if (mDepth++ > 0) return;
-  mLocked = Open(system_directory) && Lock(mFd, LOCK_EX);
+void PanelLock::SetWait(double limit_seconds, WaitTurn turn) {
+  mWaitLimit = limit_seconds;
+  mWaitTurn = std::move(turn);
+}
+
+bool PanelLock::Acquire(const char* system_directory) {
+  if (mDepth > 0) {
+    ++mDepth;
+    return true;
+  }
+  if (mGivenUp) return false;
+  mLocked = false;
+  if (Open(system_directory)) {
+    mLocked = Lock(mFd, LOCK_EX | LOCK_NB);
+    // Held by another panel: waited for in slices, never in one blocking
+    // call, so that the thread (the panel's main loop) goes on meanwhile.
+    if (!mLocked && errno == EWOULDBLOCK) {
+      using Clock = std::chrono::steady_clock;
+      const Clock::time_point deadline =
+          Clock::now() +
+          std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(mWaitLimit));
+      bool busy = true;
+      while (busy && Clock::now() < deadline) {
+        if (mWaitTurn) mWaitTurn(true);
+        std::this_thread::sleep_for(std::chrono::duration<double>(kWaitSlice));
+        mLocked = Lock(mFd, LOCK_EX | LOCK_NB);
+        busy = !mLocked && errno == EWOULDBLOCK;
+      }
+      if (mWaitTurn) mWaitTurn(false);
+      if (busy) {
+        fprintf(stderr,
+                "SMSettingsManager: Another panel holds the store; the change is given up\n");
+        mGivenUp = true;
+        return false;
+      }
+    }
+  }
+  ++mDepth;
+  return true;
 }
 
 bool PanelLock::TryAcquire(const char* system_directory) {

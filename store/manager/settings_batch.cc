@@ -181,7 +181,13 @@ class BatchSteps {
 };
 
 void BatchSteps::Start(SettingsManager& store, SettingsBatch& batch, size_t threads) {
-  store.mPanelLock.Acquire(store.SystemDirectory().mString);
+  if (!store.mPanelLock.Acquire(store.SystemDirectory().mString)) {
+    // Another panel kept the store past the wait: the batch does nothing,
+    // and StepBatch ends it at once.
+    store.mLockRefused = true;
+    batch.mLockRefused = true;
+    return;
+  }
   batch.mLock = &store.mPanelLock;
   batch.mLockHeld = true;
   const bool sweep_all = store.mPanelLock.Held();
@@ -577,6 +583,11 @@ bool SettingsManager::StepBatch(SettingsBatch* batch, double seconds) {
   const Clock::time_point deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                         std::chrono::duration<double>(seconds));
   const size_t total = batch->total();
+  if (batch->mLockRefused && !batch->mFinished) {
+    // Nothing was changed, in memory or on disk.
+    batch->mAllSucceeded = total == 0;
+    batch->mFinished = true;
+  }
   while (!batch->mFinished) {
     bool moved = false;
     // Results first, in order: each frees its room for one more job.

@@ -166,6 +166,7 @@ class SettingsBatch {
   // the thread that started it).
   PanelLock* mLock = nullptr;
   bool mLockHeld = false;
+  bool mLockRefused = false;  // another panel kept it: nothing is done
 
   std::mutex mMutex;
   std::condition_variable mWork;  // a job queued, or the workers to stop

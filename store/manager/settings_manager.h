@@ -42,6 +42,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "store/core/growing_hash_map.h"
@@ -178,6 +179,23 @@ class SettingsManager {
   // clears the record. Such a write also returns false, but is no failure:
   // the site is forgotten and the registry read again.
   bool TakeSiteGone();
+  // True when, since the last call, a change was given up because another
+  // panel held the store for the whole wait (see SetPanelLockWait); clears
+  // the record, and the next change waits for the store again. Until
+  // then every write gives up at once: the rest of the change goes with
+  // it. Such a write is also recorded as a failed one.
+  bool TakeLockRefused() {
+    const bool refused = mLockRefused;
+    mLockRefused = false;
+    mPanelLock.ForgetGivenUp();
+    return refused;
+  }
+  // How a change waits for the store while another panel holds it: for at
+  // most `limit_seconds`, with `turn` run between its tries (see
+  // PanelLock::SetWait).
+  void SetPanelLockWait(double limit_seconds, PanelLock::WaitTurn turn) {
+    mPanelLock.SetWait(limit_seconds, std::move(turn));
+  }
   // The damaged or unreadable settings files set aside since the last
   // call, in the order it happened; clears the record.
   std::vector<SetAsideFile> TakeSetAsideFiles();
@@ -387,6 +405,7 @@ class SettingsManager {
   int mLoading = 0;
   bool mWriteFailed = false;
   bool mSiteGone = false;
+  bool mLockRefused = false;
 
   // --- What failed, for TakeWriteFailure and TakeRemovalFailure ---
   StoreFailure mWriteFailure;  // the first since the last take

@@ -111,6 +111,7 @@ bool SettingsManager::WriteDomain(const SimpleString& domain, ChangedKeys change
   const WriteOutcome outcome =
       CanNameSiteFolder(domain) ? WriteDomainFile(domain, changed) : WriteOutcome::kFailed;
   const bool written = outcome == WriteOutcome::kWritten;
+  if (!written && mPanelLock.GivenUp() && mLoading == 0) mLockRefused = true;
   // The edits pending are in the file now.
   if (written && IsMasterDomain(domain)) ForgetListEdits();
   if (outcome == WriteOutcome::kSiteGone) {
@@ -174,6 +175,11 @@ bool SettingsManager::ReplaceWithMerges(const SimpleString& domain, int folder, 
   // file is the one merged with, and when it is not, the write merges
   // with the newer one and tries again.
   const PanelLockScope lock(&mPanelLock, SystemDirectory().mString);
+  if (!lock.granted()) {
+    // Another panel kept it past the wait: the change is given up.
+    mWriteError = EWOULDBLOCK;
+    return false;
+  }
   FileState& state = *file_state;
   for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
     errno = 0;
