@@ -10,6 +10,7 @@
 #include "editors/settings_reset.h"
 #include "editors/store_feedback.h"
 #include "editors/undo_bar.h"
+#include "settings/global_change.h"
 #include "settings/permission_setting.h"
 #include "settings/setting_base.h"
 #include "settings/storage_setting.h"
@@ -103,15 +104,16 @@ G_MODULE_EXPORT void on_site_privacy_always_deny_rbutton_toggled(GtkToggleButton
       context->settings_manager, SASM::keys::kDefaultAlways,
       std::vector<const char*>{SASM::keys::kAlways, SASM::keys::kAllow});
   const bool blocked = gtk_toggle_button_get_active(button);
-  SettingBase always(SASM::keys::kDefaultAlways, SASM::SettingsManager::MasterDomain());
-  always.setBoolValue(blocked, always.mName);
   // "Ask" resets every site, also one that was allowed.
   const State state = blocked ? PermissionSetting::kSettingsPermissionBlock
                               : PermissionSetting::kSettingsPermissionAsk;
   const PermissionSetting permission(SASM::keys::kAlways, SASM::keys::kAllow, "");
-  const auto written = context->settings_manager->StartBatch(
-      context->settings_manager->SiteDomains(), permission.itemsFor(state));
-  run_batch(context, nullptr, written.get(), BatchWords::kSaving);
+  CommitGlobalChange(
+      {SASM::SettingDataItem(SASM::keys::kDefaultAlways, SASM::kSettingsDataTypeBoolean, &blocked),
+       permission.itemsFor(state)},
+      [context](SASM::SettingsBatch* batch, bool) {
+        run_batch(context, nullptr, batch, BatchWords::kSaving);
+      });
   finish_store_change(context);
   offer_reset_undo(context, kCameraAndMicPage, std::move(reset));
 }

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "settings/global_change.h"
 #include "store/manager/setting_keys.h"
 #include "store/manager/settings_manager.h"
 #include "strings/string_manager.h"
@@ -75,28 +76,21 @@ bool StorageSetting::commit() {
 bool StorageSetting::commit(const BatchRunner& run) {
   const _SettingsPermissionState state = mPermissionState;
   if (state == PermissionSetting::kSettingsPermissionUnknown) return true;
-  const bool saved = setDoubleValue(limitFor(state));
   mPermissionState = PermissionSetting::kSettingsPermissionUnknown;
-
+  const double limit = limitFor(state);
   // A failed save is the store's record (TakeWriteFailure); the result
   // tells only of data that should have gone and did not.
   const bool block = state == PermissionSetting::kSettingsPermissionBlock;
   if (mIsMasterDomain) {
-    // Every registered site (an entry named like the master domain is no
-    // site) stores the same limit.
-    const double limit = limitFor(state);
-    const auto written = mSettingsManager->StartBatch(
-        mSettingsManager->SiteDomains(),
-        {SASM::SettingDataItem(SASM::keys::kLimit, SASM::kSettingsDataTypeNumber, &limit)});
-    run(written.get(), false);
-    if (!block) return true;
-    // Only the sites whose block is stored: one whose limit could not be
-    // saved keeps its data, which it may go on using.
-    const auto removal =
-        mSettingsManager->StartRemovalBatch(written->succeeded(), SASM::BatchKind::kRemoveStorage);
-    run(removal.get(), true);
-    return removal->all_succeeded();
+    // The global limit, and every registered site's, made so that a run
+    // killed in the middle is finished at the next start.
+    return CommitGlobalChange(
+        {SASM::SettingDataItem(mName, SASM::kSettingsDataTypeNumber, &limit),
+         {SASM::SettingDataItem(SASM::keys::kLimit, SASM::kSettingsDataTypeNumber, &limit)},
+         block},
+        run);
   }
+  const bool saved = setDoubleValue(limit);
   if (block && saved) return mSettingsManager->RemoveDomainInformation(mDomain, false, true);
   return true;
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+#include "settings/global_change.h"
 #include "settings/permission_setting.h"
 #include "settings/setting_base.h"
 #include "store/manager/settings_batch.h"
@@ -34,9 +35,9 @@ class StorageSetting : public SettingBase {
   bool commit();
   // How a commit on the master domain runs its batches of the sites: to
   // their end at once (commit() above), or as the caller likes, a panel
-  // with its main loop going on. `deleting` tells the batch that removes
-  // the sites' storage after a Block from the one that writes the limits.
-  using BatchRunner = std::function<void(SASM::SettingsBatch* batch, bool deleting)>;
+  // with its main loop going on (see settings/global_change.h, which also
+  // says how a commit killed in its middle is finished at the next start).
+  using BatchRunner = SiteBatchRunner;
   bool commit(const BatchRunner& run);
   // The limit stored for `state`: Block, Ask, and anything else as Allow.
   static double limitFor(_SettingsPermissionState state);

@@ -16,6 +16,7 @@
 #include "app/site_lists/domain_cells.h"
 #include "app/ui_definition.h"
 #include "app/web_page.h"
+#include "editors/interrupted_change.h"
 #include "editors/list_context_menu.h"
 #include "editors/site_search_focus.h"
 #include "editors/site_sorting.h"
@@ -223,6 +224,12 @@ _GnomeVZCapplet* start_panel(int* argc, char*** argv, int* exit_status, PanelIns
   start_live_view(context);
   gtk_builder_connect_signals(context->builder, context);
   if (context->main_dialog != nullptr) {
+    // Before the lists are filled: a global change a killed run left half
+    // made is finished first, with the window's texts in place.
+    if (context->settings_manager->InterruptedGlobalChange(nullptr)) {
+      localize_ui(context);
+      finish_interrupted_change(context);
+    }
     SelectStartPage(context, page_name);
     InstallSorting(context);
     install_list_context_menus(context);

@@ -52,6 +52,7 @@
 #include "store/core/simple_string.h"
 #include "store/file/settings_file_input.h"
 #include "store/file/settings_reader.h"
+#include "store/manager/global_change.h"
 #include "store/manager/panel_lock.h"
 #include "store/manager/registry_merge.h"
 #include "store/manager/settings_batch.h"
@@ -224,6 +225,17 @@ class SettingsManager {
   // RunBatch steps it to its end: true when every site's part succeeded.
   bool StepBatch(SettingsBatch* batch, double seconds);
   bool RunBatch(SettingsBatch* batch);
+
+  // --- The record of a global change being made (global_change.cc) ---
+  // Records `change` before its first write, in the panel's own file in
+  // the system folder; false (said on standard error) when it could not
+  // be recorded. ForgetGlobalChange removes the record after the last
+  // write. InterruptedGlobalChange reads a record a killed run left: true
+  // with `*change` filled (when not null); a record it cannot read is
+  // removed.
+  bool RecordGlobalChange(const GlobalChange& change);
+  void ForgetGlobalChange();
+  bool InterruptedGlobalChange(GlobalChange* change);
 
   // --- Edits of the trusted locations (write.cc) ---
   // Makes `edits` (see registry_merge.h) on the trusted locations in

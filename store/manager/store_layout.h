@@ -27,6 +27,10 @@ constexpr char kAsideMark[] = ".damaged-";
 // The lock file in the system directory that two panels take in turn for
 // their writes; never a settings file, which the player replaces.
 constexpr char kPanelLockFileName[] = "panel.lock";
+// The panel's record of a global change being made, in the system
+// directory: there only while the change runs, or after a run was killed
+// in its middle.
+constexpr char kGlobalChangeFileName[] = "panel.change";
 // The internal name in the master file's header; a site's file is named
 // "<domain>/settings".
 constexpr char kSettingsName[] = "settings";

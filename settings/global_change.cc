@@ -1,0 +1,34 @@
+#include "settings/global_change.h"
+
+#include "settings/setting_base.h"
+#include "store/manager/settings_manager.h"
+
+bool CommitGlobalChange(const SASM::GlobalChange& change, const SiteBatchRunner& run) {
+  SettingBase any(change.global.mName, SASM::SettingsManager::MasterDomain());
+  SASM::SettingsManager* store = SettingBase::mSettingsManager;
+  store->RecordGlobalChange(change);
+  store->SetSetting(&change.global, change.global.mName, SASM::SettingsManager::MasterDomain());
+  // Every registered site (an entry named like the master domain is no
+  // site) stores the same items.
+  const auto written = store->StartBatch(store->SiteDomains(), change.site_items);
+  run(written.get(), false);
+  bool removed = true;
+  if (change.remove_storage) {
+    // Only the sites whose change is stored: one whose change could not
+    // be saved keeps its data, which it may go on using.
+    const auto removal =
+        store->StartRemovalBatch(written->succeeded(), SASM::BatchKind::kRemoveStorage);
+    run(removal.get(), true);
+    removed = removal->all_succeeded();
+  }
+  store->ForgetGlobalChange();
+  return removed;
+}
+
+bool FinishInterruptedGlobalChange(const SiteBatchRunner& run, bool* storage_left) {
+  SettingBase any("", SASM::SettingsManager::MasterDomain());
+  SASM::GlobalChange change;
+  if (!SettingBase::mSettingsManager->InterruptedGlobalChange(&change)) return false;
+  *storage_left = !CommitGlobalChange(change, run);
+  return true;
+}
