@@ -1,16 +1,21 @@
 #include "settings/global_change.h"
 
+#include <utility>
+#include <vector>
+
 #include "settings/setting_base.h"
 #include "store/manager/settings_manager.h"
 
 bool CommitGlobalChange(const SASM::GlobalChange& change, const SiteBatchRunner& run) {
   SettingBase any(change.global.mName, SASM::SettingsManager::MasterDomain());
   SASM::SettingsManager* store = SettingBase::mSettingsManager;
-  store->RecordGlobalChange(change);
-  store->SetSetting(&change.global, change.global.mName, SASM::SettingsManager::MasterDomain());
   // Every registered site (an entry named like the master domain is no
-  // site) stores the same items.
-  const auto written = store->StartBatch(store->SiteDomains(), change.site_items);
+  // site) stores the same items. Without sites the change is the master's
+  // one write, which is never left half made.
+  std::vector<SASM::SimpleString> sites = store->SiteDomains();
+  const bool recorded = !sites.empty() && store->RecordGlobalChange(change);
+  store->SetSetting(&change.global, change.global.mName, SASM::SettingsManager::MasterDomain());
+  const auto written = store->StartBatch(std::move(sites), change.site_items);
   run(written.get(), false);
   bool removed = true;
   if (change.remove_storage) {
@@ -21,7 +26,7 @@ bool CommitGlobalChange(const SASM::GlobalChange& change, const SiteBatchRunner&
     run(removal.get(), true);
     removed = removal->all_succeeded();
   }
-  store->ForgetGlobalChange();
+  if (recorded) store->ForgetGlobalChange();
   return removed;
 }
 

@@ -50,7 +50,8 @@ TEST_F(LocalizeTest, EnglishTextsAfterStartUp) {
   const struct {
     int state;
     const char* label;
-  } labels[] = {{1, "Block"}, {2, "Ask me"}, {3, "Allow"}, {0, "Unknown"}, {4, "Unknown"}};
+  } labels[] = {
+      {1, "Block"}, {2, "Ask me"}, {3, "Allow"}, {0, "Could not be read"}, {4, "Unknown"}};
   for (const auto& c : labels) EXPECT_STREQ(permission_state_label(context_, c.state), c.label);
 }
 
