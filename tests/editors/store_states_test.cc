@@ -5,6 +5,7 @@
 // at the next start).
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -68,6 +69,23 @@ TEST_F(StoreStatesTest, ADamagedFileSetAsideIsToldOnceInABar) {
   EXPECT_EQ(BarText(), "");
   Click("site_privacy_always_ask_rbutton");
   EXPECT_EQ(BarText(), "");
+}
+
+TEST_F(StoreStatesTest, ADamagedMasterIsToldInTheBarAndItsReplacementKeepsItsMode) {
+  WriteFile(MasterFile(), std::string("not a settings file"));
+  ASSERT_EQ(0, chmod(MasterFile().c_str(), 0640));
+  // Read again as a start reads it.
+  context_->settings_manager->LoadMasterSettingsFromDisk();
+  refresh_page(context_, -1);
+  const std::string text = BarText();
+  EXPECT_EQ(text.find(Text(98603).substr(0, 10)), 0u) << text;
+  EXPECT_NE(text.find("“" + MasterFile() + "”"), std::string::npos) << text;
+  EXPECT_NE(text.find("“" + MasterFile() + ".damaged-"), std::string::npos) << text;
+  struct stat status;
+  ASSERT_EQ(0, stat(MasterFile().c_str(), &status));
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  EXPECT_EQ(ReadFile(MasterFile()), MasterFileBytes(Master()));
+  chmod(MasterFile().c_str(), 0644);
 }
 
 // The busy state seen from the main loop while the change waits.
