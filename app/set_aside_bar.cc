@@ -37,6 +37,9 @@ GtkWidget* EnsureBar(_GnomeVZCapplet* context) {
   gtk_info_bar_set_message_type(GTK_INFO_BAR(bar), GTK_MESSAGE_WARNING);
   GtkWidget* label = gtk_label_new("");
   gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+  // Paths have no spaces to wrap at: a long one breaks anywhere, so that
+  // all of it shows.
+  gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
   gtk_label_set_selectable(GTK_LABEL(label), TRUE);
   gtk_misc_set_alignment(GTK_MISC(label), 0.0F, 0.5F);
   gtk_widget_show(label);

@@ -71,7 +71,20 @@ TEST_F(StoreStatesTest, ADamagedFileSetAsideIsToldOnceInABar) {
   EXPECT_EQ(BarText(), "");
 }
 
+// The window's width, once the display has answered.
+int SettledWidth(GtkWidget* window) {
+  for (int i = 0; i < 20; ++i) {
+    RunPendingEvents();
+    gdk_window_process_all_updates();
+    g_usleep(5000);
+  }
+  GtkRequisition requisition;
+  gtk_widget_size_request(window, &requisition);
+  return requisition.width;
+}
+
 TEST_F(StoreStatesTest, ADamagedMasterIsToldInTheBarAndItsReplacementKeepsItsMode) {
+  const int width = SettledWidth(context_->main_dialog);
   WriteFile(MasterFile(), std::string("not a settings file"));
   ASSERT_EQ(0, chmod(MasterFile().c_str(), 0640));
   // Read again as a start reads it.
@@ -81,6 +94,8 @@ TEST_F(StoreStatesTest, ADamagedMasterIsToldInTheBarAndItsReplacementKeepsItsMod
   EXPECT_EQ(text.find(Text(98603).substr(0, 10)), 0u) << text;
   EXPECT_NE(text.find("“" + MasterFile() + "”"), std::string::npos) << text;
   EXPECT_NE(text.find("“" + MasterFile() + ".damaged-"), std::string::npos) << text;
+  // The long paths wrap: the window keeps its width.
+  EXPECT_EQ(SettledWidth(context_->main_dialog), width);
   struct stat status;
   ASSERT_EQ(0, stat(MasterFile().c_str(), &status));
   EXPECT_EQ(status.st_mode & 07777, 0640u);
