@@ -101,10 +101,6 @@ std::string AsideNameFor(const std::string& prefix, const std::string& stamp,
   return name;
 }
 
-}  // namespace
-
-namespace {
-
 // An empty file under `name` in `folder` with `mode`, owned as the folder
 // is: what stands in for a damaged file set aside, so that its
 // replacement keeps the damaged file's mode. Its identity, or none when it
@@ -132,6 +128,12 @@ bool SettingsManager::SetAsideDamagedFile(int folder, const SimpleString& path,
   const std::string file_name = original.substr(slash + 1);
   const std::string prefix = file_name + layout::kAsideMark;
 
+  // The replacement keeps the damaged file's permissions, with the
+  // owner's reading and writing added: a file its owner cannot read is
+  // what made it unreadable.
+  struct stat damaged;
+  const bool regular = EntryStatus(folder, file_name.c_str(), &damaged) && S_ISREG(damaged.st_mode);
+
   char stamp[32];
   const time_t now = time(nullptr);
   struct tm utc;
@@ -139,11 +141,6 @@ bool SettingsManager::SetAsideDamagedFile(int folder, const SimpleString& path,
   strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
   // Never a counter freed in this second by the pruning: the one after the
   // highest there, so that the counters keep the order they were made in.
-  // The replacement keeps the damaged file's permissions, with the
-  // owner's reading and writing added: a file its owner cannot read is
-  // what made it unreadable.
-  struct stat damaged;
-  const bool regular = EntryStatus(folder, file_name.c_str(), &damaged) && S_ISREG(damaged.st_mode);
   unsigned long counter = 0;
   for (const AsideName& present : AsideNamesIn(folder, prefix)) {
     if (present.stamp == stamp) counter = std::max(counter, present.counter + 1);

@@ -5,11 +5,10 @@
 
 #include <sys/stat.h>
 
-#include <cstdio>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <string_view>
 #include <system_error>
 #include <unordered_set>
@@ -40,6 +39,10 @@ std::string SiteFolderName(const SimpleString& domain) {
   return std::string(layout::kSiteFolderPrefix) + domain.mString;
 }
 
+std::thread StartThread(std::function<void()> body) { return std::thread(std::move(body)); }
+
+WorkerStart gStartWorker = StartThread;
+
 }  // namespace
 
 // --- The batch's own bookkeeping ---
@@ -55,14 +58,6 @@ std::vector<SimpleString> SettingsBatch::succeeded() const {
   for (uint32_t index : mSucceeded) names.push_back(mNames[index]);
   return names;
 }
-
-namespace {
-
-std::thread StartThread(std::function<void()> body) { return std::thread(std::move(body)); }
-
-WorkerStart gStartWorker = StartThread;
-
-}  // namespace
 
 void SetWorkerStartForTesting(WorkerStart start) {
   gStartWorker = start != nullptr ? start : StartThread;
