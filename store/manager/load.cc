@@ -34,13 +34,24 @@ void Pause() {
 }
 
 // Counts the loading writes, whose failures are not the user's changes.
+// One that gave up on another panel leaves no trace on the lock: the
+// change the loading was part of (or the next one) waits for the store
+// anew rather than giving up at once.
 class LoadingScope {
  public:
-  explicit LoadingScope(int* depth) : mDepth(depth) { ++*mDepth; }
-  ~LoadingScope() { --*mDepth; }
+  LoadingScope(int* depth, PanelLock* lock)
+      : mDepth(depth), mLock(lock), mGivenUpBefore(lock->GivenUp()) {
+    ++*mDepth;
+  }
+  ~LoadingScope() {
+    --*mDepth;
+    if (!mGivenUpBefore) mLock->ForgetGivenUp();
+  }
 
  private:
   int* mDepth;
+  PanelLock* mLock;
+  bool mGivenUpBefore;
 };
 
 }  // namespace
@@ -73,7 +84,7 @@ SettingsManager::~SettingsManager() {
 }
 
 bool SettingsManager::LoadMasterSettingsFromDisk() {
-  LoadingScope loading(&mLoading);
+  LoadingScope loading(&mLoading, &mPanelLock);
   const SimpleString& master = MasterDomain();
   const SimpleString path = SettingsFilePath(master);
   // The system directory is followed as its path leads, links and all.
@@ -114,9 +125,6 @@ bool SettingsManager::LoadMasterSettingsFromDisk() {
     SetSetting(&domains, keys::kDomains, master);
   }
   VerifyDomainsList();
-  // Loading's writes are no change of the user's: one that another panel
-  // kept from the store leaves the next change to wait for it anew.
-  mPanelLock.ForgetGivenUp();
   return true;
 }
 
@@ -247,7 +255,7 @@ SettingsMap* SettingsManager::EnsureSettingsAreLoadedForDomain(const SimpleStrin
     mDomainSettings.insert(domain, settings);
     return settings;
   }
-  LoadingScope loading(&mLoading);
+  LoadingScope loading(&mLoading, &mPanelLock);
   const SimpleString path = SettingsFilePath(domain);
   // The site's folder is opened once, never through a link, and the file
   // is read and set aside relative to it.

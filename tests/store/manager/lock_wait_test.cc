@@ -101,4 +101,22 @@ TEST(LockWaitTest, AChangeGoesOnOnceTheOtherPanelLetsGo) {
   EXPECT_EQ(store.manager().GetSetting("klimit", "a.test")->mData.number, 5.0);
 }
 
+// A write of loading (a site's first use leaves its empty file) that gave
+// up is no change of the user's: the next change waits for the store anew.
+TEST(LockWaitTest, ALoadingWriteGivenUpLeavesTheNextChangeToWait) {
+  TempStore store;
+  WriteStoreWithSites(store, {"a.test"});
+  SettingsManager& manager = store.manager();
+  manager.SetPanelLockWait(0.1, nullptr);
+  {
+    OtherPanel other(store.SystemDirectory());
+    ASSERT_TRUE(other.held());
+    EXPECT_EQ(manager.GetSetting("klimit", "new.test"), nullptr);
+  }
+  const auto limit = Number("klimit", 5.0);
+  EXPECT_TRUE(manager.SetSetting(&limit, "klimit", "a.test"));
+  EXPECT_FALSE(manager.TakeLockRefused());
+  EXPECT_FALSE(manager.TakeWriteFailure());
+}
+
 }  // namespace
