@@ -224,13 +224,10 @@ _GnomeVZCapplet* start_panel(int* argc, char*** argv, int* exit_status, PanelIns
   start_live_view(context);
   gtk_builder_connect_signals(context->builder, context);
   if (context->main_dialog != nullptr) {
-    // Before the lists are filled: a global change a killed run left half
-    // made is finished first, with the window's texts in place.
-    if (context->settings_manager->InterruptedGlobalChange(nullptr)) {
-      localize_ui(context);
-      finish_interrupted_change(context);
-    }
-    SelectStartPage(context, page_name);
+    // A global change a killed run left half made is finished before the
+    // lists are filled, in the window set up with its texts.
+    const bool interrupted = context->settings_manager->InterruptedGlobalChange(nullptr);
+    if (!interrupted) SelectStartPage(context, page_name);
     InstallSorting(context);
     install_list_context_menus(context);
     install_site_search_focus(context);
@@ -246,6 +243,10 @@ _GnomeVZCapplet* start_panel(int* argc, char*** argv, int* exit_status, PanelIns
     set_link_URL(context, "compat_linkbutton", 13001);
     localize_ui(context);
     size_site_list_columns(context);
+    if (interrupted) {
+      finish_interrupted_change(context);
+      SelectStartPage(context, page_name);
+    }
     gtk_widget_show(context->main_dialog);
     present_on_later_starts(context->main_dialog);
   }
