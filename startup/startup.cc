@@ -138,6 +138,15 @@ void SelectStartPage(_GnomeVZCapplet* context, const gchar* page_name) {
   if (number == 0) refresh_page(context, 0);
 }
 
+// A later start's page, in the running panel: not in the middle of a
+// batch, whose lists the refresh of a page would read.
+bool ShowRequestedPage(const char* page_name, void* data) {
+  auto* context = static_cast<_GnomeVZCapplet*>(data);
+  if (store_batch_running(context)) return false;
+  if (context->main_dialog != nullptr) SelectStartPage(context, page_name);
+  return true;
+}
+
 // The site lists sort by their headers through the lists' own sort (see
 // editors/site_sorting.h); the trusted locations by the toolkit's.
 void InstallSorting(_GnomeVZCapplet* context) {
@@ -192,9 +201,10 @@ _GnomeVZCapplet* start_panel(int* argc, char*** argv, int* exit_status, PanelIns
   const bool usable = ParseCommandLine(context, argc, argv, &page_name) &&
                       OpenDisplay(argc, argv) && SASM::CheckUserHomeDirectory();
   // The open panel is asked before this one opens the store, whose
-  // loading writes the master file.
+  // loading writes the master file; from here on, a later start waits for
+  // this panel's window, however long the loading takes.
   const bool handed_over =
-      usable && instances == PanelInstances::kOnePerStore && hand_over_to_running_panel();
+      usable && instances == PanelInstances::kOnePerStore && hand_over_to_running_panel(page_name);
   if (!usable || handed_over) {
     g_free(page_name);
     delete context->string_manager;
@@ -248,7 +258,7 @@ _GnomeVZCapplet* start_panel(int* argc, char*** argv, int* exit_status, PanelIns
       SelectStartPage(context, page_name);
     }
     gtk_widget_show(context->main_dialog);
-    present_on_later_starts(context->main_dialog);
+    present_on_later_starts(context->main_dialog, ShowRequestedPage, context);
   }
   g_free(page_name);
   *exit_status = 0;
