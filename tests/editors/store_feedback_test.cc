@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -167,16 +168,26 @@ std::vector<Shown> TakeMessages() {
 
 constexpr char kUnprivilegedScenarioRan[] = "the unprivileged scenario ran to its end";
 
+// Marks the child process that runs the test again.
+constexpr char kRunAgainVariable[] = "ZINTAR_STORE_FEEDBACK_RUN_AGAIN";
+
 // Root ignores permission bits: as root, the test runs again in a child
-// process that has become user nobody, on a store of its own. True when
-// that was done and the test body must not run here.
+// process that has become user nobody, on a store of its own. Any other
+// user runs it again as itself, so that what the scenario leaves in the
+// store stays out of the tests after it. True when that was done and the
+// test body must not run here.
 bool RanAsNobody() {
-  if (geteuid() != 0) return false;
-  const struct passwd* nobody = getpwnam("nobody");
-  EXPECT_NE(nobody, nullptr);
-  if (nobody == nullptr) return true;
-  const uid_t nobody_id = nobody->pw_uid;
-  const ChildOutcome outcome = RunThisTestAgain([nobody_id] { return BecomeUser(nobody_id); });
+  if (getenv(kRunAgainVariable) != nullptr) return false;
+  uid_t user = geteuid();
+  if (user == 0) {
+    const struct passwd* nobody = getpwnam("nobody");
+    EXPECT_NE(nobody, nullptr);
+    if (nobody == nullptr) return true;
+    user = nobody->pw_uid;
+  }
+  const ChildOutcome outcome = RunThisTestAgain([user] {
+    return setenv(kRunAgainVariable, "1", 1) == 0 && (user == geteuid() || BecomeUser(user));
+  });
   EXPECT_EQ(outcome.exit_code, 0) << outcome.error_text;
   EXPECT_NE(outcome.error_text.find(kUnprivilegedScenarioRan), std::string::npos)
       << outcome.error_text;

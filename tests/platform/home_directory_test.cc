@@ -71,6 +71,12 @@ TEST(HomeDirectoryTest, ResolvesHomeOnceToAnAbsoluteFolderOrSaysWhyNot) {
   const struct passwd* entry = getpwuid(getuid());
   ASSERT_NE(nullptr, entry);
   const std::string from_entry = Resolved(entry->pw_dir);
+  // A builder's account may have no home folder of its own (a package
+  // built as a distribution does): then HOME unset or empty says so.
+  const std::string entry_problem = from_entry.empty()
+                                        ? "the home directory \"" + std::string(entry->pw_dir) +
+                                              "\" from the password database does not exist"
+                                        : "";
   const std::string home = folders.Home();
   const std::string absolute_home = dir + "/home/";
   struct HomeCase {
@@ -85,8 +91,8 @@ TEST(HomeDirectoryTest, ResolvesHomeOnceToAnAbsoluteFolderOrSaysWhyNot) {
       {"relative", "home", home, "", false},
       {"dot and dot-dot, trailing slash", "./home/../link//", home, "", false},
       {"a link to the folder", "link", home, "", false},
-      {"unset", nullptr, from_entry, "", false},
-      {"empty", "", from_entry, "", false},
+      {"unset", nullptr, from_entry, entry_problem, false},
+      {"empty", "", from_entry, entry_problem, false},
       {"a file", "file", "", "the home directory \"file\" from HOME is not a folder", false},
       {"below a file", "file/home", "",
        "the home directory \"file/home\" from HOME is not a folder", false},
@@ -170,6 +176,9 @@ TEST(HomeDirectoryTest, BaseDirectoriesAreCachedOnFirstUse) {
 TEST(HomeDirectoryTest, TheAccountsStoreHoweverHomeSpellsItsFolder) {
   const struct passwd* entry = getpwuid(getuid());
   ASSERT_NE(nullptr, entry);
+  if (Resolved(entry->pw_dir).empty()) {
+    GTEST_SKIP() << "the account's home folder " << entry->pw_dir << " does not exist";
+  }
   const std::string spelled = std::string(entry->pw_dir) + "/./";
   const ChildOutcome outcome = RunInChild([&spelled] {
     SetHome(spelled.c_str());

@@ -80,18 +80,24 @@ bool BecomeUser(uid_t id) {
   return setgroups(0, nullptr) == 0 && setresgid(id, id, id) == 0 && setresuid(id, id, id) == 0;
 }
 
+uid_t UnprivilegedId() { return geteuid() == 0 ? NobodyId() : geteuid(); }
+
+bool BecomeUnprivileged() { return geteuid() != 0 || BecomeUser(NobodyId()); }
+
 namespace {
 
 uid_t g_new_owner = 0;
+gid_t g_new_group = 0;
 
 int GiveEntry(const char* path, const struct stat*, int, struct FTW*) {
-  return lchown(path, g_new_owner, g_new_owner);
+  return lchown(path, g_new_owner, g_new_group);
 }
 
 }  // namespace
 
 bool GiveTreeTo(const std::string& root, uid_t id) {
   g_new_owner = id;
+  g_new_group = geteuid() == 0 ? static_cast<gid_t>(id) : static_cast<gid_t>(-1);
   return nftw(root.c_str(), GiveEntry, 16, FTW_PHYS) == 0;
 }
 

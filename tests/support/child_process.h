@@ -45,8 +45,17 @@ uid_t NobodyId();
 // Only root can; false when that fails.
 bool BecomeUser(uid_t id);
 
+// The user a test acts as where permission bits must hold: nobody for
+// root, which ignores them; any other user, bound by them already, itself.
+uid_t UnprivilegedId();
+// Becomes UnprivilegedId(): root as BecomeUser does, any other user has
+// nothing to do. False when that fails.
+bool BecomeUnprivileged();
+
 // Makes `id` the owner and group of `root` and of everything below it,
 // links themselves rather than what they point to. False on any failure.
+// For a user who is not root, only its own id can be given (the groups
+// stay): GiveTreeTo(root, UnprivilegedId()) holds for any builder.
 bool GiveTreeTo(const std::string& root, uid_t id);
 
 }  // namespace test_support

@@ -243,7 +243,7 @@ class BatchFailureTest : public ::testing::Test {
  protected:
   void SetUp() override {
     MakeStore(store);
-    ASSERT_TRUE(GiveTreeTo(store.dir().Path(""), NobodyId()));
+    ASSERT_TRUE(GiveTreeTo(store.dir().Path(""), UnprivilegedId()));
   }
   TempStore store;
 };
@@ -252,7 +252,7 @@ TEST_F(BatchFailureTest, OneSiteFailingIsReadBackAndTheOthersAreWritten) {
   SettingsManager& manager = store.manager();
   const std::string blocked = store.SiteDirectory("c.test");
   const ChildOutcome outcome = RunInChild([&] {
-    if (!BecomeUser(NobodyId()) || chmod(blocked.c_str(), 0555) != 0) return 10;
+    if (!BecomeUnprivileged() || chmod(blocked.c_str(), 0555) != 0) return 10;
     const auto batch = manager.StartBatch(LimitFor(kSites, 5));
     if (manager.RunBatch(batch.get())) return 1;
     SASM::StoreFailure failure;
@@ -275,7 +275,7 @@ TEST_F(BatchFailureTest, ASiteWhoseStorageStaysKeepsItsSettingsAndListing) {
   SettingsManager& manager = store.manager();
   const std::string stuck = store.SharedObjects() + "/AB7/b.test/movie";
   const ChildOutcome outcome = RunInChild([&] {
-    if (!BecomeUser(NobodyId()) || chmod(stuck.c_str(), 0555) != 0) return 10;
+    if (!BecomeUnprivileged() || chmod(stuck.c_str(), 0555) != 0) return 10;
     const auto batch =
         manager.StartRemovalBatch(Domains({"a.test", "b.test"}), BatchKind::kRemoveSites);
     if (manager.RunBatch(batch.get())) return 1;
