@@ -43,6 +43,16 @@ std::thread StartThread(std::function<void()> body) { return std::thread(std::mo
 
 WorkerStart gStartWorker = StartThread;
 
+// The tests' hold on the workers (SettingsBatch::HoldWorkers).
+std::mutex g_hold_mutex;
+std::condition_variable g_hold_changed;
+bool g_workers_held = false;
+
+void WaitWhileWorkersHeld() {
+  std::unique_lock<std::mutex> lock(g_hold_mutex);
+  g_hold_changed.wait(lock, [] { return !g_workers_held; });
+}
+
 }  // namespace
 
 // --- The batch's own bookkeeping ---
@@ -63,6 +73,14 @@ void SetWorkerStartForTesting(WorkerStart start) {
   gStartWorker = start != nullptr ? start : StartThread;
 }
 
+void SettingsBatch::HoldWorkers(bool held) {
+  {
+    const std::lock_guard<std::mutex> lock(g_hold_mutex);
+    g_workers_held = held;
+  }
+  g_hold_changed.notify_all();
+}
+
 void SettingsBatch::StartWorkers(size_t threads, Work work) {
   mJobWork = work;
   threads = std::min(threads, mNames.size());
@@ -80,6 +98,7 @@ void SettingsBatch::StartWorkers(size_t threads, Work work) {
             if (mStopping) return;
             index = mQueue[mQueueHead++];
           }
+          WaitWhileWorkersHeld();
           Job& job = JobOf(index);
           const Outcome outcome = work(job);
           job.image.reset();

@@ -77,6 +77,11 @@ class SettingsBatch {
   // True when every part of the batch succeeded (what RunBatch returns).
   bool all_succeeded() const { return mAllSucceeded; }
 
+  // For tests: while held, the workers of every batch run no further job,
+  // so that a test sees a batch under way for as long as it needs rather
+  // than for as long as the disk takes. Let go before the batch ends.
+  static void HoldWorkers(bool held);
+
  private:
   friend class SettingsManager;
   friend class BatchSteps;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "store/manager/setting_keys.h"
+#include "store/manager/settings_batch.h"
 #include "store/manager/settings_manager.h"
 #include "tests/editors/editor_test.h"
 
@@ -49,6 +50,7 @@ gboolean Look(gpointer data) {
     gdk_event_free(key);
     dialog_button_cb(GTK_DIALOG(context->main_dialog), GTK_RESPONSE_CLOSE, context);
     probe->window_kept = context->main_dialog != nullptr;
+    SASM::SettingsBatch::HoldWorkers(false);
   }
   return G_SOURCE_CONTINUE;
 }
@@ -70,14 +72,6 @@ TEST_F(BatchRunTest, WhileManySitesAreWrittenThePanelIsBusyAndClosesOnlyAfter) {
   std::vector<std::string> sites;
   for (int i = 0; i < 150; ++i) sites.push_back("site" + std::to_string(i) + ".test");
   for (const std::string& site : sites) AddSite(site);
-  // Every site's file replaced by another writer since it was read: each
-  // is merged with on the main thread, one at a time, which outlasts the
-  // batch's first slice of work.
-  for (const std::string& site : sites) {
-    const std::string copy = SiteFile(site) + ".other";
-    WriteFile(copy, ReadFile(SiteFile(site)));
-    ASSERT_EQ(0, rename(copy.c_str(), SiteFile(site).c_str()));
-  }
   ShowPage(0);
   // A key typed into the window goes to its focus, Close here, unless the
   // window drops it.
@@ -85,9 +79,13 @@ TEST_F(BatchRunTest, WhileManySitesAreWrittenThePanelIsBusyAndClosesOnlyAfter) {
   gtk_widget_grab_focus(Widget("closebutton1"));
   g_signal_connect(Widget("closebutton1"), "key-press-event", G_CALLBACK(CountKey), &keys_seen);
   Probe probe{context_};
+  // The workers write nothing until the probe has looked: the batch is
+  // under way however fast the disk is.
+  SASM::SettingsBatch::HoldWorkers(true);
   const guint look = g_timeout_add_full(G_PRIORITY_HIGH, 2, Look, &probe, nullptr);
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(Widget("storage_prompt_radiobutton")), TRUE);
   g_source_remove(look);
+  SASM::SettingsBatch::HoldWorkers(false);
 
   ASSERT_TRUE(probe.running) << "the main loop did not run while the sites were written";
   EXPECT_FALSE(probe.notebook_sensitive);
@@ -99,8 +97,7 @@ TEST_F(BatchRunTest, WhileManySitesAreWrittenThePanelIsBusyAndClosesOnlyAfter) {
   EXPECT_TRUE(Sensitive("velmora_zintar_notebook"));
   for (const std::string& site : sites) {
     EXPECT_EQ(
-        context_->settings_manager->GetSetting(SASM::keys::kLimit, site.c_str())->mData.number,
-        0.0)
+        context_->settings_manager->GetSetting(SASM::keys::kLimit, site.c_str())->mData.number, 0.0)
         << site;
   }
   // The Close pressed meanwhile closes the panel once the handler is done.

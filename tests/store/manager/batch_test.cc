@@ -154,6 +154,32 @@ TEST(BatchTest, LeavesTheStoreAsTheSameChangesMadeOneByOne) {
   }
 }
 
+// More sites than a batch holds in flight at once (1,024): every slot
+// serves one site after another, and each site gets its own change.
+TEST(BatchTest, MoreSitesThanJobsInFlightEachGetTheirOwnChange) {
+  TempStore store;
+  std::vector<std::string> sites;
+  for (int i = 0; i < 2500; ++i) sites.push_back("s" + std::to_string(i) + ".test");
+  WriteStoreWithSites(store, sites);
+  std::vector<SiteChange> changes;
+  for (size_t i = 0; i < sites.size(); ++i) {
+    changes.push_back({sites[i], {Number("klimit", static_cast<double>(i))}});
+  }
+  const auto batch = store.manager().StartBatch(changes);
+  ASSERT_TRUE(store.manager().RunBatch(batch.get()));
+  EXPECT_EQ(batch->done(), sites.size());
+  EXPECT_EQ(Names(batch->succeeded()), sites);
+  // What a fresh start reads from each site's file.
+  store.Close();
+  std::vector<std::string> wrong;
+  for (size_t i = 0; i < sites.size(); ++i) {
+    const SASM::SettingDataItem* limit = store.manager().GetSetting("klimit", sites[i].c_str());
+    if (limit == nullptr || limit->mData.number != static_cast<double>(i))
+      wrong.push_back(sites[i]);
+  }
+  EXPECT_EQ(wrong, std::vector<std::string>{});
+}
+
 TEST(BatchTest, AFileThatHoldsTheNewBytesAlreadyIsNotWrittenAgain) {
   TempStore store;
   MakeStore(store);
