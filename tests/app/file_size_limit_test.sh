@@ -13,24 +13,38 @@ home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 system="$home/.kaldevon/Zintar_Player/velmora.com/support/zintarplayer/sys"
 
-# A first run, without a limit, writes the master file.
-HOME=$home timeout 2 "$program" >/dev/null 2>&1
+# window_of PID: true once process PID shows a window.
+window_of() {
+  xdotool search --pid "$1" --name '.' >/dev/null 2>&1
+}
+
+# wait_for_window PID: true once process PID shows a window, false when it
+# ended before or none came within ten seconds.
+wait_for_window() {
+  for _ in $(seq 200); do
+    window_of "$1" && return 0
+    kill -0 "$1" 2>/dev/null || return 1
+    sleep 0.05
+  done
+  return 1
+}
+
+# A first run, without a limit, writes the master file before its window
+# shows; it is ended then.
+HOME=$home "$program" >/dev/null 2>&1 &
+first=$!
+wait_for_window $first
+kill -TERM $first 2>/dev/null
+wait $first
 [ -s "$system/settings.sol" ] || { echo "the first run wrote no master file"; exit 1; }
 cp "$system/settings.sol" "$home/master.before"
 
 (ulimit -f 0 && HOME=$home exec "$program") >"$home/out" 2>&1 &
 panel=$!
 found=""
-for _ in $(seq 50); do
-  sleep 0.1
-  kill -0 $panel 2>/dev/null || break
-  if xdotool search --pid $panel --name '.' >/dev/null 2>&1; then
-    found=yes
-    break
-  fi
-done
-# Still there a moment after its start-up writes failed.
-sleep 0.3
+# The window shows after the start-up's writes, which failed: the panel
+# outlived them.
+wait_for_window $panel && found=yes
 kill -TERM $panel 2>/dev/null
 wait $panel
 status=$?

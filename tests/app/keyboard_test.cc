@@ -104,7 +104,7 @@ const ChooserCase kChoosers[] = {
 TEST_F(KeyboardTest, ChoosersStartAtHomeAndTakeATypedPath) {
   test_support::TempDir elsewhere;
   const std::string folder = elsewhere.path() + "/typed folder";
-  const std::string file = elsewhere.path() + "/typed.swf";
+  const std::string file = elsewhere.path() + "/typed.bin";
   test_support::MakeDirs(folder);
   test_support::WriteFile(file, std::string());
   gtk_button_clicked(GTK_BUTTON(Widget("compat_settings_button")));
