@@ -1,21 +1,16 @@
 // Two panels editing the trusted locations of one store at once, each in a
 // forked child: every location either adds is on disk at the end, and none
 // that either removed.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "store/manager/registry_merge.h"
 #include "store/manager/settings_manager.h"
 #include "tests/store/manager/temp_store.h"
-#include "tests/support/child_process.h"
+#include "tests/support/two_panels.h"
 
 using namespace test_support;
 
@@ -37,40 +32,25 @@ TEST(TrustedRaceTest, TwoPanelsLoseNoLocationAndRestoreNoRemovedOne) {
   store.manager();
   store.Close();
   constexpr int kLocations = 100;
-  // Each panel adds its locations and removes every third of them again.
-  const auto panel = [&store](const char* who) {
-    return [&store, who] {
-      TempFileManager files(store.Base(), store.AssetCache());
-      SASM::SettingsManager manager(&files);
-      for (int i = 0; i < kLocations; ++i) {
-        const SASM::SDIVector* paths = manager.GetSetting("trustedPaths", Master())->mData.array;
-        const auto entry = Boolean(Location(who, i).c_str(), true);
-        if (!manager.EditTrustedPaths({SASM::AddEntryEdit(*paths, entry)})) return 1;
-        if (i % 3 != 0) continue;
-        const int index = IndexOf(manager, Location(who, i));
-        if (index < 0) return 2;
-        paths = manager.GetSetting("trustedPaths", Master())->mData.array;
-        if (!manager.EditTrustedPaths({SASM::RemoveEntryEdit(*paths, index)})) return 3;
-      }
-      return 0;
-    };
-  };
-  const pid_t first = StartChild(panel("one"));
-  const pid_t second = StartChild(panel("two"));
-  EXPECT_EQ(WaitForChild(first), 0);
-  EXPECT_EQ(WaitForChild(second), 0);
-
-  std::vector<std::string> expected;
-  for (const char* who : {"one", "two"}) {
+  RunTwoPanelsAtOnce([&store](const char* who) {
+    TempFileManager files(store.Base(), store.AssetCache());
+    SASM::SettingsManager manager(&files);
     for (int i = 0; i < kLocations; ++i) {
-      if (i % 3 != 0) expected.push_back(Location(who, i));
+      const SASM::SDIVector* paths = manager.GetSetting("trustedPaths", Master())->mData.array;
+      const auto entry = Boolean(Location(who, i).c_str(), true);
+      if (!manager.EditTrustedPaths({SASM::AddEntryEdit(*paths, entry)})) return 1;
+      if (!RemovedAgain(i)) continue;
+      const int index = IndexOf(manager, Location(who, i));
+      if (index < 0) return 2;
+      paths = manager.GetSetting("trustedPaths", Master())->mData.array;
+      if (!manager.EditTrustedPaths({SASM::RemoveEntryEdit(*paths, index)})) return 3;
     }
-  }
+    return 0;
+  });
   const SASM::SDIVector* paths = store.manager().GetSetting("trustedPaths", Master())->mData.array;
   std::vector<std::string> listed = SASM::NamesOf(*paths);
   std::sort(listed.begin(), listed.end());
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(listed, expected);
+  EXPECT_EQ(listed, KeptByTwoPanels(kLocations, Location));
 }
 
 }  // namespace

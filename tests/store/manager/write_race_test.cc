@@ -22,6 +22,7 @@
 #include "tests/store/manager/temp_store.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/two_panels.h"
 
 using namespace test_support;
 
@@ -124,35 +125,20 @@ TEST(WriteRaceTest, TwoPanelsWritingAtOnceLoseNoSiteAndRestoreNoRemovedOne) {
   store.manager();
   store.Close();
   constexpr int kSites = 40;
-  // Each panel adds its sites and removes every third of them again.
-  const auto panel = [&store](const char* who) {
-    return [&store, who] {
-      TempFileManager files(store.Base(), store.AssetCache());
-      SASM::SettingsManager manager(&files);
-      for (int i = 0; i < kSites; ++i) {
-        if (!manager.AddDomainWithDefaultSettings(Site(who, i).c_str())) return 1;
-        if (i % 3 == 0 && !manager.RemoveDomainInformation(Site(who, i).c_str(), true, true)) {
-          return 2;
-        }
-      }
-      return 0;
-    };
-  };
-  const pid_t first = StartChild(panel("one"));
-  const pid_t second = StartChild(panel("two"));
-  EXPECT_EQ(WaitForChild(first), 0);
-  EXPECT_EQ(WaitForChild(second), 0);
-
-  std::vector<std::string> expected;
-  for (const char* who : {"one", "two"}) {
+  RunTwoPanelsAtOnce([&store](const char* who) {
+    TempFileManager files(store.Base(), store.AssetCache());
+    SASM::SettingsManager manager(&files);
     for (int i = 0; i < kSites; ++i) {
-      if (i % 3 != 0) expected.push_back(Site(who, i));
+      if (!manager.AddDomainWithDefaultSettings(Site(who, i).c_str())) return 1;
+      if (RemovedAgain(i) && !manager.RemoveDomainInformation(Site(who, i).c_str(), true, true)) {
+        return 2;
+      }
     }
-  }
+    return 0;
+  });
   std::vector<std::string> listed = RegistryOnDisk(store.MasterFile());
   std::sort(listed.begin(), listed.end());
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(listed, expected);
+  EXPECT_EQ(listed, KeptByTwoPanels(kSites, Site));
 }
 
 }  // namespace
