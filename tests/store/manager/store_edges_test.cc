@@ -98,6 +98,9 @@ TEST(StoreEdgesTest, AStoreTooLargeForMemoryEndsWithOneLineAndStatusOne) {
 #ifdef ZINTAR_ADDRESS_SANITIZER
   GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
 #endif
+#ifdef ZINTAR_THREAD_SANITIZER
+  GTEST_SKIP() << "the thread sanitizer's allocator ends the process instead of failing";
+#endif
   TempStore store;
   store.manager();
   store.Close();
