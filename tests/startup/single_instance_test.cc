@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,39 @@ TEST_F(SingleInstanceTest, ALaterStartShowsItsPageInTheOpenPanel) {
     RunPendingEvents();
     EXPECT_EQ(CurrentPage(), c.page) << said;
   }
+}
+
+// A page asked for in the middle of a change (a batch being written, a
+// modal dialog's handler) is shown once the change is over.
+TEST_F(SingleInstanceTest, APageAskedForDuringAChangeIsShownAfterIt) {
+  ASSERT_TRUE(StartFirst());
+  GtkWidget* modal = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  const struct {
+    const char* what;
+    std::function<void(bool)> busy;
+  } cases[] = {
+      {"a batch", [this](bool on) { context_->batch_running = on; }},
+      {"a modal dialog", [modal](bool on) { on ? gtk_grab_add(modal) : gtk_grab_remove(modal); }},
+  };
+  int page = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int before = CurrentPage();
+    c.busy(true);
+    const char* name = page == 1 ? "privacy" : "playback";
+    EXPECT_EQ(RunUntilExit(StartProgram({"-p", name}), kLong), 0);
+    RunPendingEvents();
+    EXPECT_EQ(CurrentPage(), before) << "switched in the middle of the change";
+    c.busy(false);
+    const auto end = std::chrono::steady_clock::now() + kLong;
+    while (CurrentPage() != page && std::chrono::steady_clock::now() < end) {
+      RunPendingEvents();
+      g_usleep(5000);
+    }
+    EXPECT_EQ(CurrentPage(), page);
+    page = 2;
+  }
+  gtk_widget_destroy(modal);
 }
 
 // The claim is taken before the store is loaded: a start meanwhile waits
