@@ -13,9 +13,13 @@ home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 system="$home/.kaldevon/Zintar_Player/velmora.com/support/zintarplayer/sys"
 
-# window_of PID: true once process PID shows a window.
+export LC_ALL=C NO_AT_BRIDGE=1
+
+# window_of PID: true once process PID shows its panel window (not the
+# hidden window the toolkit makes as soon as it opens the display).
 window_of() {
-  xdotool search --pid "$1" --name '.' >/dev/null 2>&1
+  xdotool search --all --onlyvisible --pid "$1" --name '^Velmora Zintar Player Preferences$' \
+    >/dev/null 2>&1
 }
 
 # wait_for_window PID: true once process PID shows a window, false when it
