@@ -32,6 +32,8 @@ constexpr char kIntrospection[] =
 
 // Reaching the bus and taking the name, together.
 constexpr gint64 kBusPatienceMicroseconds = 2 * G_USEC_PER_SEC;
+// How long a cancelled step is waited for.
+constexpr gint64 kAfterCancelMicroseconds = G_USEC_PER_SEC / 2;
 // A start whose holder went away meanwhile tries to take the name again.
 constexpr int kClaimRounds = 3;
 
@@ -91,8 +93,10 @@ bool SessionBusAnnounced() {
 
 // Waits on a context of its own for one asynchronous step of the bus,
 // until a deadline; past it the step is cancelled, and its end (which the
-// cancellation brings at once) is still waited for, so that nothing of it
-// outlives the wait.
+// cancellation brings at once) is still waited for a moment, so that
+// nothing of it outlives the wait. A step that does not end even then is
+// left behind: its callback would run only on this context, which nothing
+// runs again.
 class BusStep {
  public:
   explicit BusStep(gint64 deadline) : deadline_(deadline) {
@@ -119,20 +123,21 @@ class BusStep {
     auto* self = static_cast<BusStep*>(step);
     self->result_ = G_ASYNC_RESULT(g_object_ref(result));
   }
-  // The step's result (the caller unrefs it); true when it ended in time.
+  // The step's result (the caller unrefs it), null when it was left
+  // behind; `*in_time` true when it ended by the deadline.
   GAsyncResult* Wait(bool* in_time) {
     *in_time = true;
+    gint64 end = deadline_;
     while (result_ == nullptr) {
       const gint64 now = g_get_monotonic_time();
-      if (now >= deadline_ && !g_cancellable_is_cancelled(cancellable_)) {
+      if (now >= end) {
+        if (g_cancellable_is_cancelled(cancellable_)) return nullptr;
         *in_time = false;
         g_cancellable_cancel(cancellable_);
-      }
-      if (g_cancellable_is_cancelled(cancellable_)) {
-        g_main_context_iteration(context_, TRUE);
+        end = now + kAfterCancelMicroseconds;
         continue;
       }
-      GSource* timer = g_timeout_source_new(static_cast<guint>((deadline_ - now) / 1000 + 1));
+      GSource* timer = g_timeout_source_new(static_cast<guint>((end - now) / 1000 + 1));
       g_source_set_callback(
           timer, [](gpointer) { return G_SOURCE_REMOVE; }, nullptr, nullptr);
       g_source_attach(timer, context_);
@@ -176,11 +181,14 @@ GVariant* CallBus(GDBusConnection* bus, const char* method, GVariant* parameters
   bool in_time = false;
   GAsyncResult* result = step.Wait(&in_time);
   GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_finish(bus, result, &error);
-  g_object_unref(result);
+  GVariant* reply = nullptr;
+  if (result != nullptr) {
+    reply = g_dbus_connection_call_finish(bus, result, &error);
+    g_object_unref(result);
+  }
   if (reply == nullptr) {
     SayTheBusDidNotAnswer(method, error, in_time);
-    g_error_free(error);
+    if (error != nullptr) g_error_free(error);
   }
   return reply;
 }
@@ -205,11 +213,13 @@ GDBusConnection* ConnectToSessionBus(gint64 deadline) {
                                       nullptr, step.cancellable(), BusStep::Done, &step);
     bool in_time = false;
     GAsyncResult* result = step.Wait(&in_time);
-    bus = g_dbus_connection_new_for_address_finish(result, &error);
-    g_object_unref(result);
+    if (result != nullptr) {
+      bus = g_dbus_connection_new_for_address_finish(result, &error);
+      g_object_unref(result);
+    }
     if (bus == nullptr) {
       SayTheBusDidNotAnswer("connect", error, in_time);
-      g_error_free(error);
+      if (error != nullptr) g_error_free(error);
     }
   }
   g_free(address);
