@@ -40,7 +40,10 @@ bool SameSetting(const SettingDataItem& a, const SettingDataItem& b) {
 
 SettingsReset::SettingsReset(SASM::SettingsManager* store, const char* global_key,
                              std::vector<const char*> site_keys)
-    : mStore(store), mGlobalKey(global_key), mSiteKeys(std::move(site_keys)) {
+    : mStore(store),
+      mForgetMark(store->ForgetMark()),
+      mGlobalKey(global_key),
+      mSiteKeys(std::move(site_keys)) {
   for (const char* key : mSiteKeys) mSiteKeyNames.push_back(SASM::SimpleString::SharedOrCopy(key));
   const SASM::SimpleString key(global_key);
   if (const SettingDataItem* global =
@@ -118,7 +121,8 @@ std::vector<SASM::SiteChange> SettingsReset::SiteChangesBack() const {
   std::vector<SettingDataItem> now;
   for (size_t i = 0; i < mDomains.size(); ++i) {
     now.clear();
-    if (listed.count(mDomains[i].mString) == 0 || !Read(mDomains[i], &now) ||
+    if (listed.count(mDomains[i].mString) == 0 ||
+        mStore->ForgottenSince(mDomains[i], mForgetMark) || !Read(mDomains[i], &now) ||
         !SameSettings(now.data(), &mAfter[i * keys], keys))
       continue;
     changes.push_back(

@@ -5,6 +5,7 @@
 #define ZINTAR_EDITORS_SETTINGS_RESET_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,8 @@ class SettingsReset {
   // The undo, in two parts, for a caller that runs the batch itself: the
   // global value written back (true when it reached the disk), and the
   // kept sites' changes back to their recorded values. A site whose values
-  // were changed again since (or that was removed) is left as it is now.
+  // were changed again since (or that was removed since, even if added
+  // again) is left as it is now.
   bool UndoGlobal();
   std::vector<SASM::SiteChange> SiteChangesBack() const;
 
@@ -44,6 +46,9 @@ class SettingsReset {
   bool Read(const SASM::SimpleString& domain, std::vector<SASM::SettingDataItem>* items) const;
 
   SASM::SettingsManager* mStore;
+  // The store's ForgetMark before the change: a site removed since (and
+  // perhaps added again) is never written back.
+  uint64_t mForgetMark = 0;
   std::string mGlobalKey;
   std::vector<const char*> mSiteKeys;
   // The same as the store's shared strings, made once rather than per site.

@@ -29,6 +29,8 @@ constexpr int32_t kSiteGone = 96211;
 constexpr int32_t kSiteGoneDetail = 96212;
 constexpr int32_t kStoreHeldByAnotherPanel = 98601;
 constexpr int32_t kStoreHeldDetail = 98602;
+constexpr int32_t kSettingsFileIsLink = 96250;
+constexpr int32_t kFolderIsLink = 96251;
 
 // `text` with each placeholder of `fills` replaced (see
 // fill_placeholders).
@@ -68,12 +70,29 @@ const char* Text(_GnomeVZCapplet* context, int32_t id, const char* fallback) {
   return localized_text(context, id, fallback);
 }
 
-Message AllNotDeleted(_GnomeVZCapplet* context) {
+// The secondary text for a link `failure` refused: the folder, or the
+// settings file, that is one.
+std::string LinkRefused(_GnomeVZCapplet* context, const SASM::StoreFailure& failure) {
+  if (failure.link_is_file) {
+    return Filled(Text(context, kSettingsFileIsLink,
+                       "The settings file “{file}” is a link, so nothing was written to it."),
+                  {{"{file}", Readable(failure.link, true)}});
+  }
+  return Filled(Text(context, kFolderIsLink,
+                     "The folder “{folder}” is a link, so nothing was written or deleted "
+                     "through it."),
+                {{"{folder}", Readable(failure.link, true)}});
+}
+
+// `failure`: the first removal failure recorded, if any.
+Message AllNotDeleted(_GnomeVZCapplet* context, const SASM::StoreFailure& failure) {
   return {GTK_MESSAGE_ERROR, kDeleteFailedTitle, "Unable to Delete Files",
           Text(context, kAllNotDeleted, "Zintar Player was unable to delete all local storage."),
-          Text(context, kAllNotDeletedDetail,
-               "The files may be locked by another program. Close all browsers or restart your "
-               "computer, then try again.")};
+          !failure.link.empty()
+              ? LinkRefused(context, failure)
+              : Text(context, kAllNotDeletedDetail,
+                     "The files may be locked by another program. Close all browsers or restart "
+                     "your computer, then try again.")};
 }
 
 // The secondary text for a write of the settings folder `failure` met.
@@ -85,7 +104,9 @@ std::string NotWritten(_GnomeVZCapplet* context, const SASM::StoreFailure& failu
 
 Message SiteNotDeleted(_GnomeVZCapplet* context, const SASM::StoreFailure& failure) {
   std::string detail;
-  if (failure.write) {
+  if (!failure.link.empty()) {
+    detail = LinkRefused(context, failure);
+  } else if (failure.write) {
     // Its files went, but it could not be taken off the list.
     detail = NotWritten(context, failure, kSettingsFolderNotWritten,
                         "The settings folder “{folder}” could not be written to: {reason}.");
@@ -108,7 +129,8 @@ Message NotSaved(_GnomeVZCapplet* context, const SASM::StoreFailure& failure) {
   return {
       GTK_MESSAGE_ERROR, kSaveFailedTitle, "Unable to Save Settings",
       Text(context, kChangeNotSaved, "Zintar Player was unable to save your change."),
-      failure.error != 0
+      !failure.link.empty() ? LinkRefused(context, failure)
+      : failure.error != 0
           ? NotWritten(context, failure, kSettingsFolderNotWrittenShown,
                        "The settings folder “{folder}” could not be written to: {reason}. The "
                        "settings shown are those stored on disk.")
@@ -144,7 +166,7 @@ void Finish(_GnomeVZCapplet* context, bool data_left_behind, bool one_site) {
   } else if (data_left_behind) {
     Show(context, one_site && removal_failed && !removal_failure.site.empty()
                       ? SiteNotDeleted(context, removal_failure)
-                      : AllNotDeleted(context));
+                      : AllNotDeleted(context, removal_failure));
   } else if (write_failed) {
     Show(context, NotSaved(context, write_failure));
   } else if (site_gone) {

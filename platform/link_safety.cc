@@ -31,8 +31,10 @@ bool Descriptor::Reset() {
 
 bool IsLink(const char* path) {
   struct stat status;
-  return lstat(path, &status) == 0 && S_ISLNK(status.st_mode);
+  return PathStatus(path, &status) && S_ISLNK(status.st_mode);
 }
+
+bool PathStatus(const char* path, struct stat* status) { return lstat(path, status) == 0; }
 
 namespace {
 
@@ -53,6 +55,60 @@ Descriptor OpenFolderAt(int parent, const char* name, FolderUse use) {
 
 bool EntryStatus(int folder, const char* name, struct stat* status) {
   return fstatat(folder, name, status, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool EntryIsLink(int folder, const char* name) {
+  struct stat status;
+  return EntryStatus(folder, name, &status) && S_ISLNK(status.st_mode);
+}
+
+Descriptor OpenEntryAt(int folder, const char* name, int flags, mode_t mode) {
+  return Descriptor(openat(folder, name, flags | O_NOFOLLOW | O_CLOEXEC, mode));
+}
+
+Descriptor OpenFolderBelow(const char* base, const char* relative, FolderUse use, FolderWalk* walk,
+                           MakeFolder make) {
+  FolderWalk ignored;
+  if (walk == nullptr) walk = &ignored;
+  std::vector<std::string> names;
+  for (const char* at = relative; *at != '\0';) {
+    const char* end = strchr(at, '/');
+    const size_t length = end != nullptr ? static_cast<size_t>(end - at) : strlen(at);
+    if (length > 0) names.emplace_back(at, length);
+    at += length;
+    if (*at == '/') ++at;
+  }
+  // The folders on the way are opened only to open the next one in.
+  Descriptor folder =
+      OpenFolder(base, LastLink::kFollow, names.empty() ? use : FolderUse::kAtCallsOnly);
+  std::string path = base;
+  for (size_t i = 0; i < names.size() && folder.valid(); ++i) {
+    const char* name = names[i].c_str();
+    const FolderUse step = i + 1 == names.size() ? use : FolderUse::kAtCallsOnly;
+    Descriptor next = OpenFolderAt(folder.get(), name, step);
+    if (!next.valid() && errno == ENOENT && make != nullptr) {
+      // One that appeared meanwhile is as good as one made here.
+      if (make(folder.get(), name)) {
+        walk->made = true;
+      } else if (errno != EEXIST) {
+        return Descriptor();
+      }
+      next = OpenFolderAt(folder.get(), name, step);
+    }
+    path.append("/").append(names[i]);
+    if (!next.valid()) {
+      const int error = errno;
+      if ((error == ELOOP || error == ENOTDIR) && EntryIsLink(folder.get(), name)) {
+        walk->link = path;
+        errno = ELOOP;
+      } else {
+        errno = error;
+      }
+      return Descriptor();
+    }
+    folder = std::move(next);
+  }
+  return folder;
 }
 
 const char* FolderEntries::Next() {
@@ -107,7 +163,7 @@ int RenameWithoutReplacingAt(int from_folder, const char* from, int to_folder, c
   if (renameat2(from_folder, from, to_folder, to, RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL) return -1;
   struct stat status;
-  if (fstatat(to_folder, to, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+  if (EntryStatus(to_folder, to, &status)) {
     errno = EEXIST;
     return -1;
   }

@@ -4,8 +4,11 @@
 //
 // A symbolic link inside the store may point anywhere. Whatever lies
 // behind one is outside the store, so a link is never walked into, never
-// the local storage root, and a site's settings folder that is a link is
-// never written through.
+// the local storage root, and no folder below the store's base (the
+// system directory and every folder on the way to it, a site's settings
+// folder) is written, made or removed through when it is a link
+// (OpenFolderBelow). The way to the base itself is the user's and is
+// followed as its path leads.
 #ifndef ZINTAR_PLATFORM_LINK_SAFETY_H_
 #define ZINTAR_PLATFORM_LINK_SAFETY_H_
 
@@ -50,6 +53,10 @@ class Descriptor {
 // True when the last component of `path` is a symbolic link.
 bool IsLink(const char* path);
 
+// The status of `path` itself: for a link its own, never what it points
+// at. False, errno set, when it cannot be read.
+bool PathStatus(const char* path, struct stat* status);
+
 // Whether a link as the last component of a folder's path is followed.
 enum class LastLink { kFollow, kRefuse };
 
@@ -72,6 +79,40 @@ Descriptor OpenFolderAt(int parent, const char* name, FolderUse use);
 // status, never what it points at. False, errno set, when it cannot be
 // read.
 bool EntryStatus(int folder, const char* name, struct stat* status);
+
+// True when the entry `name` of the open `folder` is a symbolic link.
+bool EntryIsLink(int folder, const char* name);
+
+// Opens the entry `name` of the open `folder` with the open(2) `flags`
+// (and `mode`, for one they create), never through a link: a link there
+// fails, errno ELOOP. Invalid, errno set, on failure.
+Descriptor OpenEntryAt(int folder, const char* name, int flags, mode_t mode = 0);
+
+// --- The store's own folders below a folder whose way is trusted ---
+
+// What a walk down to a folder met.
+struct FolderWalk {
+  // The path of the component that is a link, where one stopped the
+  // walk; empty otherwise.
+  std::string link;
+  // A missing component was made (and so was every one below it).
+  bool made = false;
+};
+
+// Makes the missing folder `name` in the open `parent`; false, errno set,
+// when it cannot.
+using MakeFolder = bool (*)(int parent, const char* name);
+
+// Opens the folder `relative` (names joined by "/") below the folder
+// `base`, for `use`. The way to `base` is followed as its path leads,
+// links and all: the user may keep the store wherever a link leads. Below
+// it no link is followed: each component is opened in the one above it,
+// and one that is a link stops the walk (errno ELOOP, its path in
+// `walk->link`). With `make`, a missing component is made by it, and so
+// is every one below. Invalid, errno set, on failure (ENOENT for a
+// missing component, ENOTDIR for a file in the way).
+Descriptor OpenFolderBelow(const char* base, const char* relative, FolderUse use,
+                           FolderWalk* walk = nullptr, MakeFolder make = nullptr);
 
 // Reads the entries of the open `folder` straight from the system into a
 // buffer of the caller's, a batch at a time: no directory stream, so none
@@ -150,12 +191,19 @@ struct RemovalFailure {
   // itself), unless the call that filled it says otherwise.
   std::string path;
   int error = 0;
+  // The folder at `path` was refused because it is a link (error 0).
+  bool link = false;
   // Keeps the first failure only.
   void Note(const std::string& where, int errno_value) {
     if (failed) return;
     failed = true;
     path = where;
     error = errno_value;
+  }
+  void NoteLink(const std::string& where) {
+    if (failed) return;
+    Note(where, 0);
+    link = true;
   }
 };
 

@@ -113,7 +113,7 @@ uint64_t LinuxFileManager::SizeOfFileAtPath(const SimpleString& path) const {
     // Nothing there. Or no folder, or a folder that cannot be read: its
     // own size.
     if (errno == ENOENT) return 0;
-    return lstat(path.mString, &status) == 0 ? static_cast<uint64_t>(status.st_size) : 0;
+    return PathStatus(path.mString, &status) ? static_cast<uint64_t>(status.st_size) : 0;
   }
   std::string walked(path.mString);
   return static_cast<uint64_t>(status.st_size) +

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <utility>
 
 namespace SASM {
@@ -48,12 +49,28 @@ void GiveNewFoldersToOwner(const char* existing, const char* path) {
   }
 }
 
-Descriptor OpenOrMakeFileIn(const char* folder_path, const char* name) {
-  const Descriptor folder = OpenFolder(folder_path, LastLink::kFollow);
+bool MakeOwnedFolder(int parent, const char* name) {
+  if (mkdirat(parent, name, 0700) != 0) {
+    if (errno != EEXIST) perror("CreateDirectoryAtPath");
+    return false;
+  }
+  // Made by root on a user's store: the user's, as the folder above. The
+  // new folder is opened for that (its owner can be changed only through
+  // a real descriptor), never through a link put in its place meanwhile.
+  if (geteuid() == 0) {
+    const Descriptor made = OpenFolderAt(parent, name, FolderUse::kList);
+    if (made.valid()) GiveToFolderOwner(made.get(), parent);
+  }
+  return true;
+}
+
+Descriptor OpenOrMakeFileIn(const char* base, const char* relative, const char* name,
+                            FolderWalk* walk) {
+  const Descriptor folder = OpenFolderBelow(base, relative, FolderUse::kList, walk);
   if (!folder.valid()) return Descriptor();
-  Descriptor file(openat(folder.get(), name, O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+  Descriptor file = OpenEntryAt(folder.get(), name, O_RDWR);
   if (!file.valid() && errno == ENOENT) {
-    file = Descriptor(openat(folder.get(), name, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    file = OpenEntryAt(folder.get(), name, O_RDWR | O_CREAT, 0600);
     if (file.valid()) GiveToFolderOwner(file.get(), folder.get());
   }
   struct stat status;

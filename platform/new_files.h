@@ -24,10 +24,19 @@ std::string DeepestExistingFolder(const char* path);
 // followed if it is a link.
 void GiveNewFoldersToOwner(const char* existing, const char* path);
 
-// Opens the regular file `name` in the folder `folder_path` for reading and
-// writing, making it empty with mode 0600 when missing (owned as the
-// folder is), never through a link. Invalid, errno set, when it cannot.
-Descriptor OpenOrMakeFileIn(const char* folder_path, const char* name);
+// Makes the folder `name` in the open `parent` with mode 0700 (less the
+// creation mask), owned as `parent` is (see GiveToFolderOwner); says so
+// on standard error when it cannot ("CreateDirectoryAtPath"). A
+// MakeFolder for OpenFolderBelow.
+bool MakeOwnedFolder(int parent, const char* name);
+
+// Opens the regular file `name` in the folder `relative` below `base`
+// (reached as OpenFolderBelow reaches it, `*walk` telling of a link met)
+// for reading and writing, making it empty with mode 0600 when missing
+// (owned as the folder is), never through a link. Invalid, errno set,
+// when it cannot.
+Descriptor OpenOrMakeFileIn(const char* base, const char* relative, const char* name,
+                            FolderWalk* walk = nullptr);
 
 }  // namespace SASM
 

@@ -64,7 +64,7 @@ bool SettingsManager::RecordGlobalChange(const GlobalChange& change) {
   const std::unique_ptr<unsigned char[]> image =
       SettingsImage(MasterDomain(), true, record, &length);
   const SimpleString system = SystemDirectory();
-  const Descriptor folder = OpenFolder(system.mString, LastLink::kFollow, FolderUse::kAtCallsOnly);
+  const Descriptor folder = OpenSystemFolderBelowBase();
   const std::string fresh =
       std::string(layout::kGlobalChangeFileName) + layout::kNewFileMark + std::to_string(getpid());
   bool recorded = false;
@@ -87,8 +87,7 @@ bool SettingsManager::RecordGlobalChange(const GlobalChange& change) {
 }
 
 void SettingsManager::ForgetGlobalChange() {
-  const Descriptor folder =
-      OpenFolder(SystemDirectory().mString, LastLink::kFollow, FolderUse::kAtCallsOnly);
+  const Descriptor folder = OpenSystemFolderBelowBase();
   if (!folder.valid()) return;
   if (unlinkat(folder.get(), layout::kGlobalChangeFileName, 0) == 0) fsync(folder.get());
 }
@@ -99,7 +98,7 @@ bool SettingsManager::InterruptedGlobalChange(GlobalChange* change) {
   // under way, not one a killed run left.
   if (!mPanelLock.TryAcquire(system.mString)) return false;
   mPanelLock.Release();
-  const Descriptor folder = OpenFolder(system.mString, LastLink::kFollow, FolderUse::kAtCallsOnly);
+  const Descriptor folder = OpenSystemFolderBelowBase();
   if (!folder.valid()) return false;
   const std::string path = std::string(system.mString) + "/" + layout::kGlobalChangeFileName;
   const SettingsFileBytes file =

@@ -1,7 +1,11 @@
 // The settings manager's paths: where each domain's settings live.
+#include <sys/stat.h>
+
 #include <cstring>
+#include <string>
 
 #include "platform/file_manager.h"
+#include "platform/link_safety.h"
 #include "store/manager/settings_manager.h"
 #include "store/manager/store_layout.h"
 
@@ -40,6 +44,25 @@ SimpleString SettingsManager::SettingsDirectory(const SimpleString& domain) cons
   SimpleString component(layout::kSiteFolderPrefix);
   component.AppendString(domain.mString);
   return Join(SystemDirectory(), component.mString);
+}
+
+std::string SettingsManager::StoreRelativeDirectory(const SimpleString& domain) const {
+  std::string relative = layout::kSystemDirectory;
+  if (!IsMasterDomain(domain))
+    relative.append("/").append(layout::kSiteFolderPrefix).append(domain.mString);
+  return relative;
+}
+
+Descriptor SettingsManager::OpenSystemFolderBelowBase(FolderUse use) const {
+  return OpenFolderBelow(mBaseDirectory.mString, layout::kSystemDirectory, use);
+}
+
+bool SettingsManager::IsOwnFolder(int folder, const std::string& relative) const {
+  const Descriptor own =
+      OpenFolderBelow(mBaseDirectory.mString, relative.c_str(), FolderUse::kAtCallsOnly);
+  struct stat a, b;
+  return own.valid() && fstat(own.get(), &a) == 0 && fstat(folder, &b) == 0 &&
+         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 SimpleString SettingsManager::SettingsFilePath(const SimpleString& domain) const {

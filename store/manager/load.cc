@@ -103,7 +103,14 @@ bool SettingsManager::LoadMasterSettingsFromDisk() {
   // shows as changed to the writes, which refuse to replace it. A master not
   // read now keeps no identity either: the writes below read it again and
   // keep what it holds, or refuse to write.
-  if (file.damaged) SetAsideDamagedFile(folder.get(), path, &file.identity);
+  if (file.damaged) {
+    // Never renamed in a folder reached through a link below the base.
+    if (IsOwnFolder(folder.get(), layout::kSystemDirectory)) {
+      SetAsideDamagedFile(folder.get(), path, &file.identity);
+    } else {
+      file.identity = FileIdentity();
+    }
+  }
 
   for (auto it = mDomainSettings.begin(); it != mDomainSettings.end(); ++it) {
     mRetiredSettings.push_back(it->mValue);
@@ -249,7 +256,13 @@ SettingsManager::LoadedFile SettingsManager::ReadSettingsFileIn(int folder,
 
 SettingsMap* SettingsManager::EnsureSettingsAreLoadedForDomain(const SimpleString& domain) {
   auto found = mDomainSettings.find(domain);
-  if (found != mDomainSettings.end()) return found->mValue;
+  if (found != mDomainSettings.end()) {
+    if (mForgottenSites == 0) return found->mValue;
+    FileState& state = FileStateOf(domain);
+    if (!state.forgotten || !CanNameSiteFolder(domain)) return found->mValue;
+    ReadForgottenSite(domain, &state);
+    return mDomainSettings.find(domain)->mValue;
+  }
   if (!CanNameSiteFolder(domain)) {
     auto* settings = new SettingsMap;
     mDomainSettings.insert(domain, settings);
@@ -277,7 +290,13 @@ SettingsMap* SettingsManager::EnsureSettingsAreLoadedForDomain(const SimpleStrin
     FileStateOf(domain).unreadable = true;
     return settings;
   }
-  if (file.damaged) SetAsideDamagedFile(folder.get(), path, &FileStateOf(domain).identity);
+  if (file.damaged) {
+    if (IsOwnFolder(folder.get(), StoreRelativeDirectory(domain))) {
+      SetAsideDamagedFile(folder.get(), path, &FileStateOf(domain).identity);
+    } else {
+      FileStateOf(domain).identity = FileIdentity();
+    }
+  }
   // Leaves an empty file behind (or replaces an unreadable one); the domain
   // does not join the registry.
   SynchronizeSettingsForDomain(domain);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -32,7 +33,14 @@ PanelLock::~PanelLock() {
 
 bool PanelLock::Open(const char* system_directory) {
   if (mFd >= 0) return true;
-  Descriptor file = OpenOrMakeFileIn(system_directory, layout::kPanelLockFileName);
+  // Made in the system folder reached from the store's base without
+  // following a link below it, as every write reaches it.
+  const std::string path = system_directory;
+  const std::string tail = std::string("/") + layout::kSystemDirectory;
+  if (path.size() <= tail.size() || path.compare(path.size() - tail.size(), tail.size(), tail) != 0)
+    return false;
+  Descriptor file = OpenOrMakeFileIn(path.substr(0, path.size() - tail.size()).c_str(),
+                                     layout::kSystemDirectory, layout::kPanelLockFileName);
   if (!file.valid()) return false;
   // Kept open for the rest of the run: the lock belongs to this open file.
   mFd = dup(file.get());

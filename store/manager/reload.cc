@@ -38,6 +38,7 @@ bool SettingsManager::ReloadDomainFile(const SimpleString& domain, const FileIde
   }
   ReplaceCachedSettings(domain, fresh.settings);
   state.identity = fresh.identity;
+  Remembered(&state);
   if (IsMasterDomain(domain)) {
     // Memory is the file again: no edit of the lists is left to make on it.
     ForgetListEdits();

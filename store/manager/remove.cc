@@ -34,7 +34,7 @@ bool SettingsManager::DeleteDomainSettingsFileIn(const SimpleString& domain,
                                                  bool only_settings_file, RemovalFailure* failure) {
   if (!CanNameSiteFolder(domain)) return false;
   const SimpleString system_path = SystemDirectory();
-  const OpenedFolder system = OpenTrustedFolder(system_path, FolderUse::kAtCallsOnly, failure);
+  const OpenedFolder system = OpenSystemFolder(mBaseDirectory, FolderUse::kAtCallsOnly, failure);
   if (!system.folder.valid()) return system.missing;
   if (IsMasterDomain(domain)) {
     return RemoveTreeIn(system.folder.get(), system_path, layout::kSettingsFileName, failure);
@@ -120,13 +120,16 @@ bool SettingsManager::RemoveAllSettingsAndOrLocalStorage(bool remove_settings,
     // folder that cannot be listed leaves nothing to remove here; the
     // master's write then says what is wrong.
     const SimpleString system_path = SystemDirectory();
-    const Descriptor system = OpenFolder(system_path.mString, LastLink::kFollow);
+    // A link on the way is refused, and told.
+    const OpenedFolder system =
+        OpenSystemFolder(mBaseDirectory, FolderUse::kList, &failure, /*quiet=*/true);
+    if (failure.link) settings_removed = false;
     std::vector<std::string> names;
-    if (system.valid()) ListFolder(system.get(), &names);
+    if (system.folder.valid()) ListFolder(system.folder.get(), &names);
     for (const std::string& name : names) {
       if (KeptByDeleteAll(name)) continue;
-      settings_removed =
-          RemoveTreeIn(system.get(), system_path, name.c_str(), &failure) && settings_removed;
+      settings_removed = RemoveTreeIn(system.folder.get(), system_path, name.c_str(), &failure) &&
+                         settings_removed;
     }
     ForgetAllSites();
     // Replaced, not merged: a registration of the player's met meanwhile
@@ -170,6 +173,7 @@ void SettingsManager::NoteRemovalFailure(const SimpleString& site, const Removal
   if (!failure.failed || mRemovalFailed) return;
   mRemovalFailed = true;
   mRemovalFailure = {site.mString, failure.path, failure.error};
+  if (failure.link) mRemovalFailure.link = failure.path;
 }
 
 bool SettingsManager::TakeRemovalFailure(StoreFailure* failure) {
@@ -180,7 +184,22 @@ bool SettingsManager::TakeRemovalFailure(StoreFailure* failure) {
   return failed;
 }
 
-bool SettingsManager::RemoveAssetCache() const {
+bool SettingsManager::RemoveAssetCache() {
+  // The way to the cache is followed; the cache itself, when it is a link,
+  // is neither removed nor removed through.
+  const std::string cache = mFileManager->GetAssetCacheDirectory().mString;
+  const size_t slash = cache.rfind('/');
+  if (slash != std::string::npos && slash > 0 && slash + 1 < cache.size()) {
+    const Descriptor parent =
+        OpenFolder(cache.substr(0, slash).c_str(), LastLink::kFollow, FolderUse::kAtCallsOnly);
+    if (parent.valid() && EntryIsLink(parent.get(), cache.c_str() + slash + 1)) {
+      fprintf(stderr, "%s: %s\n", kStoreFolderLinkLine, cache.c_str());
+      RemovalFailure failure;
+      failure.NoteLink(cache);
+      NoteRemovalFailure("", failure);
+      return false;
+    }
+  }
   return mFileManager->RemoveFileAtPath(mFileManager->GetAssetCacheDirectory());
 }
 

@@ -57,40 +57,77 @@ const std::string& NewFilePrefix() {
   return prefix;
 }
 
-// The identity of what the settings file's name holds now, absent for
-// nothing.
-FileIdentity CurrentIdentity(int folder) {
-  struct stat status;
-  if (fstatat(folder, layout::kSettingsFileName, &status, 0) != 0) return FileIdentity();
-  return IdentityOf(status);
+// Called at the steps of a replacement, for tests; null in the program.
+std::atomic<ReplaceStepHook> step_hook{nullptr};
+
+void AtStep(int folder, ReplaceStep step) {
+  if (const ReplaceStepHook hook = step_hook.load(std::memory_order_acquire)) hook(folder, step);
 }
 
-// Puts the new file `fresh` under the settings file's name, only while the
-// name holds the file of `expected`. A check right before a plain rename
-// would leave a moment in which the player's new file could be replaced
-// unseen; where the file system can swap two names at once, the new file
-// is swapped in and the file that comes out is checked instead: when it
-// is not the expected one, the two are swapped back. What is left under
-// `fresh` is removed by the caller, unless `*kept` says it must stay.
+// True when the entry `name` of `folder` is the file `wanted` (device and
+// inode).
+bool Holds(int folder, const char* name, const FileIdentity& wanted) {
+  struct stat status;
+  if (!EntryStatus(folder, name, &status)) return false;
+  return status.st_dev == wanted.device && status.st_ino == wanted.inode;
+}
+
+// True when the entry `name` of `folder` is still the file of `expected`,
+// unchanged (for none expected: when nothing is there).
+bool StillHolds(int folder, const char* name, const FileIdentity& expected) {
+  struct stat status;
+  FileIdentity now;
+  if (EntryStatus(folder, name, &status)) now = IdentityOf(status);
+  return now.SameFileAs(expected);
+}
+
+// Puts the new file `fresh` (the file `ours`) under the settings file's
+// name, only while the name holds the file of `expected`, and replaced
+// only when the name still holds the new file afterwards. A check right
+// before a plain rename would leave a moment in which the player's new
+// file could be replaced unseen; where the file system can swap two
+// names at once, the new file is swapped in and the file that comes out
+// is checked instead. What is left under `fresh` is removed by the
+// caller, unless `*kept` says it must stay: that is only ever the file
+// the write merged with, or the new file itself, never another writer's
+// newest file.
 Replacement RenameIntoPlace(int folder, const char* fresh, const FileIdentity& expected,
-                            bool* kept) {
+                            const FileIdentity& ours, bool* kept) {
   const char* name = layout::kSettingsFileName;
+  AtStep(folder, ReplaceStep::kBeforeSwap);
   if (!expected.present) {
     // None expected: one that appeared meanwhile is never replaced.
-    if (renameat2(folder, fresh, folder, name, RENAME_NOREPLACE) == 0)
-      return Replacement::kReplaced;
+    if (renameat2(folder, fresh, folder, name, RENAME_NOREPLACE) == 0) {
+      AtStep(folder, ReplaceStep::kAfterSwap);
+      return Holds(folder, name, ours) ? Replacement::kReplaced : Replacement::kChanged;
+    }
     if (errno == EEXIST) return Replacement::kChanged;
     if (errno != EINVAL) return Replacement::kFailed;
   } else if (renameat2(folder, fresh, folder, name, RENAME_EXCHANGE) == 0) {
-    struct stat out;
-    if (fstatat(folder, fresh, &out, AT_SYMLINK_NOFOLLOW) == 0 &&
-        IdentityOf(out).SameFileAs(expected)) {
-      return Replacement::kReplaced;
+    AtStep(folder, ReplaceStep::kAfterSwap);
+    if (StillHolds(folder, fresh, expected)) {
+      // The file merged with came out, and goes. Should another writer
+      // have replaced the new file in the moment since, its file stays
+      // and the write merges with it.
+      return Holds(folder, name, ours) ? Replacement::kReplaced : Replacement::kChanged;
     }
-    // Another writer's file came out: it goes back under the name. Should
-    // the name have changed again in between, that file is left where it
-    // is rather than removed with the new one (a later sweep takes it).
-    if (renameat2(folder, fresh, folder, name, RENAME_EXCHANGE) != 0) *kept = true;
+    // Another writer's file came out: it goes back under the name, and the
+    // new file comes out again to be removed. Should the name have been
+    // replaced once more in between, what comes out is that newer file:
+    // it goes back under the name too, and the older one stays under the
+    // temporary name (a later sweep takes it).
+    for (int round = 0; round < 2; ++round) {
+      if (renameat2(folder, fresh, folder, name, RENAME_EXCHANGE) != 0) {
+        // The name taken away meanwhile: the file goes back unless
+        // another took the name.
+        if (errno == ENOENT) RenameWithoutReplacingAt(folder, fresh, folder, name);
+        *kept = true;
+        return Replacement::kChanged;
+      }
+      if (round == 0) AtStep(folder, ReplaceStep::kAfterSwapBack);
+      if (Holds(folder, fresh, ours)) return Replacement::kChanged;
+    }
+    *kept = true;
     return Replacement::kChanged;
   } else if (errno == ENOENT) {
     return Replacement::kChanged;  // taken away meanwhile
@@ -98,8 +135,9 @@ Replacement RenameIntoPlace(int folder, const char* fresh, const FileIdentity& e
     return Replacement::kFailed;
   }
   // No swapping here (NFS, some others): a check, then a plain rename.
-  if (!CurrentIdentity(folder).SameFileAs(expected)) return Replacement::kChanged;
-  return renameat(folder, fresh, folder, name) == 0 ? Replacement::kReplaced : Replacement::kFailed;
+  if (!StillHolds(folder, name, expected)) return Replacement::kChanged;
+  if (renameat(folder, fresh, folder, name) != 0) return Replacement::kFailed;
+  return Holds(folder, name, ours) ? Replacement::kReplaced : Replacement::kChanged;
 }
 
 // True when the settings file in `folder` is the file of `identity` and
@@ -108,9 +146,9 @@ Replacement RenameIntoPlace(int folder, const char* fresh, const FileIdentity& e
 bool HoldsImage(int folder, const FileIdentity& identity, const unsigned char* image,
                 size_t length) {
   if (!identity.present || identity.size != static_cast<int64_t>(length)) return false;
-  const int fd =
-      openat(folder, layout::kSettingsFileName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
+  Descriptor file = OpenEntryAt(folder, layout::kSettingsFileName, O_RDONLY | O_NONBLOCK);
+  if (!file.valid()) return false;
+  const int fd = file.get();
   struct stat status;
   bool same =
       fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && IdentityOf(status).SameFileAs(identity);
@@ -122,13 +160,16 @@ bool HoldsImage(int folder, const FileIdentity& identity, const unsigned char* i
     if (n <= 0) break;
     got += static_cast<size_t>(n);
   }
-  close(fd);
   return same && got == length && memcmp(bytes.data(), image, length) == 0;
 }
 
 }  // namespace
 
 void PrepareParallelReplacements() { CreationMask(); }
+
+void SetReplaceStepHookForTesting(ReplaceStepHook hook) {
+  step_hook.store(hook, std::memory_order_release);
+}
 
 void SweepLeftoverNewFiles(int folder, bool sweep_all) {
   std::vector<std::string> names;
@@ -165,7 +206,7 @@ Replacement ReplaceSettingsFile(int folder, const unsigned char* image, size_t l
              sequence.fetch_add(1));
     // A new file gets 0666 less the creation mask; a replaced one keeps
     // the old file's mode.
-    fd = openat(folder, fresh, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    fd = OpenEntryAt(folder, fresh, O_WRONLY | O_CREAT | O_EXCL, mode).Release();
     if (fd < 0 && errno != EEXIST) return Replacement::kFailed;
   }
   if (fd < 0) return Replacement::kFailed;
@@ -193,7 +234,7 @@ Replacement ReplaceSettingsFile(int folder, const unsigned char* image, size_t l
   Replacement result = Replacement::kFailed;
   bool kept = false;
   if (written && closed) {
-    result = RenameIntoPlace(folder, fresh, *identity, &kept);
+    result = RenameIntoPlace(folder, fresh, *identity, IdentityOf(status), &kept);
     if (result == Replacement::kFailed) step(false);
   }
   if (result == Replacement::kReplaced) {

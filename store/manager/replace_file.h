@@ -23,7 +23,11 @@ enum class Replacement {
 // stays as it was and the new one is gone. `identity` is the old file's as
 // the caller last saw it (absent for none): the new file keeps its mode,
 // and the rename takes place only while the name still holds that very
-// file. It receives the new file's identity. `sweep` also removes the
+// file. It counts as replaced only when, afterwards, the name holds the
+// new file and what came out is the file of `identity`; whatever another
+// writer put under the name in between stays there (kChanged), and only
+// the file merged with, or the new file, is removed. It receives the new
+// file's identity. `sweep` also removes the
 // folder's leftover new files of earlier runs: those older than a few
 // minutes, or all of them with `sweep_all` (when this panel holds the lock
 // that every panel's writes take, no other one can be in progress).
@@ -35,6 +39,15 @@ Replacement ReplaceSettingsFile(int folder, const unsigned char* image, size_t l
 // files are replaced from more than one thread at a time. Both functions
 // are safe to call from any thread after that.
 void PrepareParallelReplacements();
+
+// The moments of a replacement at which a test may act as another writer
+// would: right before the new file is swapped in, right after, and right
+// after another writer's file that came out was swapped back.
+enum class ReplaceStep { kBeforeSwap, kAfterSwap, kAfterSwapBack };
+using ReplaceStepHook = void (*)(int folder, ReplaceStep step);
+// For tests only: `hook` (null: none) is called at each step with the
+// folder of the file being replaced.
+void SetReplaceStepHookForTesting(ReplaceStepHook hook);
 
 // Removes the leftover new files of `folder` as a sweep of
 // ReplaceSettingsFile does.

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -79,6 +80,38 @@ void SettingsBatch::HoldWorkers(bool held) {
     g_workers_held = held;
   }
   g_hold_changed.notify_all();
+}
+
+void SettingsBatch::DropRepeatedSites() {
+  // The first listing of each name, found while the names stay in place.
+  std::unordered_map<std::string_view, size_t> first;
+  std::vector<size_t> repeats;
+  first.reserve(mNames.size());
+  for (size_t i = 0; i < mNames.size(); ++i) {
+    if (!first.emplace(mNames[i].mString, i).second) repeats.push_back(i);
+  }
+  if (repeats.empty()) return;
+  std::vector<bool> repeated(mNames.size(), false);
+  for (size_t i : repeats) {
+    repeated[i] = true;
+    // Its items follow the first listing's, as a second change of the
+    // same site would.
+    if (mItems.empty()) continue;
+    std::vector<SettingDataItem>& kept = mItems[first.at(mNames[i].mString)];
+    kept.insert(kept.end(), mItems[i].begin(), mItems[i].end());
+  }
+  first.clear();
+  size_t kept = 0;
+  for (size_t i = 0; i < mNames.size(); ++i) {
+    if (repeated[i]) continue;
+    if (kept != i) {
+      mNames[kept] = mNames[i];
+      if (!mItems.empty()) mItems[kept] = std::move(mItems[i]);
+    }
+    ++kept;
+  }
+  mNames.resize(kept);
+  if (!mItems.empty()) mItems.resize(kept);
 }
 
 void SettingsBatch::StartWorkers(size_t threads, Work work) {
@@ -237,18 +270,18 @@ void BatchSteps::Start(SettingsManager& store, SettingsBatch& batch, size_t thre
 
 BatchSteps::Outcome BatchSteps::Write(int system_folder, bool sweep_all, const SimpleString& domain,
                                       SettingsBatch::Job& job) {
-  const Descriptor folder =
-      OpenFolderAt(system_folder, SiteFolderName(domain).c_str(), FolderUse::kAtCallsOnly);
+  // Listed only when its leftover new files are to be swept.
+  const Descriptor folder = OpenFolderAt(system_folder, SiteFolderName(domain).c_str(),
+                                         job.sweep ? FolderUse::kList : FolderUse::kAtCallsOnly);
   // Missing, a link, no folder, or not opened now: the single write knows
   // what each means and what to say.
   if (!folder.valid()) return Outcome::kAsSingleChange;
   struct stat status;
   FileIdentity on_disk;
-  if (fstatat(folder.get(), layout::kSettingsFileName, &status, 0) == 0) {
-    on_disk = IdentityOf(status);
-  }
+  if (EntryStatus(folder.get(), layout::kSettingsFileName, &status)) on_disk = IdentityOf(status);
   // Another writer's file is merged with first, which only the thread
-  // that owns the settings can do.
+  // that owns the settings can do; a settings file that is a link (its
+  // own identity is never the one read through it) is refused there.
   if (!on_disk.SameFileAs(job.identity)) return Outcome::kAsSingleChange;
   switch (ReplaceSettingsFile(folder.get(), job.image.get(), job.length, &job.identity, job.sweep,
                               sweep_all)) {
@@ -350,6 +383,7 @@ void BatchSteps::ApplyWrite(SettingsManager& store, SettingsBatch& batch, size_t
     SettingsManager::FileState& state = store.FileStateOf(domain);
     state.identity = job.identity;
     state.swept = true;
+    store.Remembered(&state);
     written = true;
   } else if (outcome == Outcome::kFailed) {
     // As a single write's failure: recorded, and memory goes back to what
@@ -493,8 +527,14 @@ std::unique_ptr<SettingsBatch> SettingsManager::StartBatch(std::vector<SimpleStr
 }
 
 std::unique_ptr<SettingsBatch> SettingsManager::StartWrites(std::unique_ptr<SettingsBatch> batch) {
+  // A site listed twice is written once: its change made once, its bytes
+  // those a single listing gives.
+  batch->DropRepeatedSites();
   const SimpleString system = SystemDirectory();
-  Descriptor folder = OpenFolder(system.mString, LastLink::kFollow, FolderUse::kAtCallsOnly);
+  // Reached without following a link below the base; else every site
+  // goes the single write's way, which says why it is refused.
+  Descriptor folder =
+      OpenFolderBelow(mBaseDirectory.mString, layout::kSystemDirectory, FolderUse::kAtCallsOnly);
   if (folder.valid()) batch->mSystemFolder = batch->AddFolder(std::move(folder), system);
   BatchSteps::Start(*this, *batch, kWriteThreads);
   return batch;
@@ -517,7 +557,7 @@ std::unique_ptr<SettingsBatch> SettingsManager::StartRemovalBatch(std::vector<Si
   const SimpleString system_path = SystemDirectory();
   OpenedFolder system;
   if (kind == BatchKind::kRemoveSites) {
-    system = OpenTrustedFolder(system_path, FolderUse::kAtCallsOnly, &ignored);
+    system = OpenSystemFolder(mBaseDirectory, FolderUse::kAtCallsOnly, &ignored, /*quiet=*/true);
     batch->mNoSystemFolder = !system.folder.valid() && system.missing;
   }
   const bool system_open = system.folder.valid();
@@ -536,10 +576,12 @@ std::unique_ptr<SettingsBatch> SettingsManager::StartDeleteAll() {
   // folder that cannot be listed leaves nothing to remove here; the
   // master's write then says what is wrong.
   const SimpleString system_path = SystemDirectory();
-  Descriptor system = OpenFolder(system_path.mString, LastLink::kFollow);
+  // A link on the way is refused, and told.
+  OpenedFolder system =
+      OpenSystemFolder(mBaseDirectory, FolderUse::kList, &batch->mStartFailure, /*quiet=*/true);
   std::vector<std::string> names;
-  if (system.valid() && ListFolder(system.get(), &names)) {
-    const int folder = batch->AddFolder(std::move(system), system_path);
+  if (system.folder.valid() && ListFolder(system.folder.get(), &names)) {
+    const int folder = batch->AddFolder(std::move(system.folder), system_path);
     for (std::string& name : names) {
       if (!KeptByDeleteAll(name)) entries.emplace_back(folder, std::move(name));
     }

@@ -119,6 +119,9 @@ class SettingsBatch {
   using Work = std::function<Outcome(Job&)>;
 
   explicit SettingsBatch(BatchKind kind) : mKind(kind) {}
+  // Keeps the first listing of each site, with the items of every listing
+  // of it (kWrite).
+  void DropRepeatedSites();
   // Starts up to `threads` workers (never more than jobs) running `work`
   // on the jobs queued. A thread that cannot start (a process limit) ends
   // the starting: the batch goes on with those that did, or with none.

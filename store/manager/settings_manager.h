@@ -22,7 +22,11 @@
 // descriptors or memory, an input error) is neither set aside nor written
 // over: a write that needs it fails, and a site loaded meanwhile shows its
 // defaults. A site's settings folder that is a link is never read or
-// written through: the site shows its defaults. A file that another
+// written through: the site shows its defaults. No other folder below the
+// base directory (the system directory and the folders on the way to it)
+// is written, made or removed through when it is a link, though what it
+// leads to is read; a settings file that is a link is read, and every
+// write of it is refused at once. The failure then names the link. A file that another
 // writer (the player, a second panel) changed since it was read is read
 // again before it is replaced, and the change being made is applied to the
 // fresh contents.
@@ -159,7 +163,8 @@ class SettingsManager {
   bool RemoveDomainInformation(const SimpleString& domain, bool remove_settings,
                                bool remove_local_storage);
   bool RemoveAllSettingsAndOrLocalStorage(bool remove_settings, bool remove_local_storage);
-  bool RemoveAssetCache() const;
+  // The asset cache; one that is a link stays, and is told as refused.
+  bool RemoveAssetCache();
   // True when a removal of a site's files or of everything left something
   // behind since the last call; clears the record. `failure`, when given,
   // receives the first: the site whose removal did not finish (empty for
@@ -200,6 +205,13 @@ class SettingsManager {
   // The damaged or unreadable settings files set aside since the last
   // call, in the order it happened; clears the record.
   std::vector<SetAsideFile> TakeSetAsideFiles();
+
+  // A mark of the sites forgotten so far: removed by the panel (a site, or
+  // every site), or found removed by another writer. ForgottenSince is
+  // true for a site forgotten after `mark` was taken, whether or not it
+  // was added again since.
+  uint64_t ForgetMark() const { return mForgetCount; }
+  bool ForgottenSince(const SimpleString& domain, uint64_t mark);
 
   // Frees the maps that reloads and merged writes took out of the cache.
   // A pointer handed out before (GetSetting, GetDomains, a setting's
@@ -271,6 +283,15 @@ class SettingsManager {
   SimpleString SystemDirectory() const;
   SimpleString SettingsDirectory(const SimpleString& domain) const;
   SimpleString SettingsFilePath(const SimpleString& domain) const;
+  // The domain's settings folder relative to the base directory B.
+  std::string StoreRelativeDirectory(const SimpleString& domain) const;
+  // The system directory opened for `use` as every write reaches it: from
+  // B, following no link below B (see OpenFolderBelow).
+  Descriptor OpenSystemFolderBelowBase(FolderUse use = FolderUse::kAtCallsOnly) const;
+  // True when the open `folder` is the store's folder `relative` (to B)
+  // as reached without following a link below B: only there is a file
+  // set aside at load.
+  bool IsOwnFolder(int folder, const std::string& relative) const;
   SimpleString Join(const SimpleString& base, const char* component) const;
   static bool IsMasterDomain(const SimpleString& domain);
 
@@ -322,8 +343,10 @@ class SettingsManager {
   std::vector<SetAsideFile> mSetAsideFiles;
   // Puts `settings` in the cache for `domain`, keeping the map it replaces.
   void ReplaceCachedSettings(const SimpleString& domain, SettingsMap* settings);
-  // Forgets a site's cached settings and file identity (added again, it
-  // starts from its defaults); ForgetSite also drops every entry of the
+  // Forgets a site's cached settings and file identity: until its file is
+  // there again, it reads as empty, and reading it writes nothing; once a
+  // file is there (the player registered it again, or it is added again),
+  // the site is read from it. ForgetSite also drops every entry of the
   // site from the in-memory registry (false when there is none);
   // ForgetAllSites forgets every site and empties the registry. No writes.
   void ForgetCachedSite(const SimpleString& domain);
@@ -365,6 +388,8 @@ class SettingsManager {
   // Opens the domain's settings folder, making it (and telling `*created`)
   // when missing and `may_create`.
   Descriptor OpenSettingsFolder(const SimpleString& domain, bool may_create, bool* created);
+  // Removes the domain's settings folder made for a write that failed.
+  void RemoveMadeFolder(const SimpleString& domain);
 
   bool CatchUpWithDisk(const SimpleString& domain, int folder, ChangedKeys changed,
                        SettingsMap** settings);
@@ -395,7 +420,20 @@ class SettingsManager {
     // Its folder or file could not be read when it was loaded (no
     // permission, an input error): what memory holds are defaults.
     bool unreadable = false;
+    // Forgotten (see ForgetCachedSite): the cached map is an empty stand-in
+    // until the site's file is there to be read. `forgotten_at` is the
+    // ForgetMark the forgetting made.
+    bool forgotten = false;
+    uint64_t forgotten_at = 0;
   };
+  // Reads a forgotten site's file when one is there now (the player
+  // registered the site again), writing nothing; the site is remembered
+  // again once its file was found.
+  void ReadForgottenSite(const SimpleString& domain, FileState* state);
+  // Ends a site's forgotten state: its cached map is what its file holds.
+  void Remembered(FileState* state);
+  uint64_t mForgetCount = 0;   // ForgetMark
+  size_t mForgottenSites = 0;  // in the forgotten state now
   // Catches up with the disk and replaces the file in the open `folder`,
   // merging again (bounded) whenever another writer replaced it meanwhile.
   bool ReplaceWithMerges(const SimpleString& domain, int folder, ChangedKeys changed,
@@ -422,6 +460,8 @@ class SettingsManager {
   // --- What failed, for TakeWriteFailure and TakeRemovalFailure ---
   StoreFailure mWriteFailure;  // the first since the last take
   int mWriteError = 0;         // the errno of the failing step of the write under way
+  std::string mWriteLink;      // the link that write refused, if any
+  bool mWriteLinkIsFile = false;
   bool mRemovalFailed = false;
   StoreFailure mRemovalFailure;
   void NoteRemovalFailure(const SimpleString& site, const RemovalFailure& failure);

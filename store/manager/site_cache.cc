@@ -1,6 +1,8 @@
 // The settings cache beyond loading: the per-file state of each domain,
 // maps replaced and released, sites forgotten, and the sites the registry
 // lists as the panel walks them.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -36,12 +38,38 @@ void SettingsManager::ReleaseRetiredSettings() {
 }
 
 void SettingsManager::ForgetCachedSite(const SimpleString& domain) {
-  // Added again, the site starts from its defaults, and reading it
+  // Nothing the panel held of it is the site's any more, and reading it
   // meanwhile writes no file back.
   ReplaceCachedSettings(domain, new SettingsMap);
   FileState& state = FileStateOf(domain);
   state.identity = FileIdentity();
   state.unreadable = false;
+  if (!state.forgotten) ++mForgottenSites;
+  state.forgotten = true;
+  state.forgotten_at = ++mForgetCount;
+}
+
+void SettingsManager::Remembered(FileState* state) {
+  if (!state->forgotten) return;
+  state->forgotten = false;
+  --mForgottenSites;
+}
+
+bool SettingsManager::ForgottenSince(const SimpleString& domain, uint64_t mark) {
+  auto found = mFileStates.find(domain);
+  return found != mFileStates.end() && found->mValue.forgotten_at > mark;
+}
+
+void SettingsManager::ReadForgottenSite(const SimpleString& domain, FileState* state) {
+  struct stat status;
+  if (stat(SettingsFilePath(domain).mString, &status) != 0) return;
+  // There: read once, whatever it holds. A file that cannot be read
+  // leaves the stand-in, and the next write deals with the file.
+  LoadedFile file = ReadSettingsFile(SettingsFilePath(domain), false);
+  Remembered(state);
+  if (file.settings == nullptr) return;
+  ReplaceCachedSettings(domain, file.settings);
+  state->identity = file.identity;
 }
 
 bool SettingsManager::SiteCouldNotBeRead(const SimpleString& domain) {

@@ -12,6 +12,12 @@ struct StoreFailure {
   std::string folder;  // absolute
   int error = 0;       // the errno the system gave
   bool write = false;  // a removal that failed on its write of the registry
+  // What was refused rather than failed, because it is a link: nothing
+  // below the store's base is written, made or removed through one. The
+  // link's path (a folder, or with `link_is_file` the settings file), or
+  // empty.
+  std::string link = std::string();
+  bool link_is_file = false;
 };
 
 // A damaged settings file set aside: where it was, and the copy kept.

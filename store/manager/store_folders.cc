@@ -35,7 +35,7 @@ OpenedFolder OpenStoreFolder(int parent, const char* name, const SimpleString& p
   if ((error == ELOOP || error == ENOTDIR) && EntryStatus(parent, name, &status) &&
       S_ISLNK(status.st_mode)) {
     fprintf(stderr, "%s: %s\n", link_line, path.mString);
-    failure->Note(path.mString, 0);
+    failure->NoteLink(path.mString);
     return opened;
   }
   opened.missing = error == ENOENT || error == ENOTDIR;
@@ -52,6 +52,31 @@ const char kStorageLinkLine[] =
     "SMSettingsManager: Local storage folder is a link, nothing removed through it";
 const char kSiteLinkLine[] =
     "SMSettingsManager: Site settings folder is a link, nothing removed through it";
+const char kStoreFolderLinkLine[] =
+    "SMSettingsManager: Store folder is a link, nothing written or removed through it";
+
+OpenedFolder OpenSystemFolder(const SimpleString& base, FolderUse use, RemovalFailure* failure,
+                              bool quiet) {
+  OpenedFolder opened;
+  FolderWalk walk;
+  opened.folder = OpenFolderBelow(base.mString, layout::kSystemDirectory, use, &walk);
+  if (opened.folder.valid()) return opened;
+  const int error = errno;
+  if (!walk.link.empty()) {
+    fprintf(stderr, "%s: %s\n", kStoreFolderLinkLine, walk.link.c_str());
+    failure->NoteLink(walk.link);
+    return opened;
+  }
+  opened.missing = error == ENOENT || error == ENOTDIR;
+  if (!opened.missing && !quiet) {
+    errno = error;
+    perror(use == FolderUse::kList ? "RemoveFilesRecursively: open dir"
+                                   : "RemoveFilesRecursively: stat");
+    failure->Note(std::string(base.mString) + "/" + layout::kSystemDirectory, error);
+  }
+  errno = error;
+  return opened;
+}
 
 OpenedFolder OpenTrustedFolder(const SimpleString& path, FolderUse use, RemovalFailure* failure) {
   OpenedFolder opened;

@@ -41,6 +41,15 @@ OpenedFolder OpenStoreFolder(int parent, const char* name, const SimpleString& p
 // behind it is outside the store.
 extern const char kStorageLinkLine[];
 extern const char kSiteLinkLine[];
+extern const char kStoreFolderLinkLine[];
+
+// The system directory below the store's base `base`, opened for `use`
+// without following a link below the base (see OpenFolderBelow). A link
+// on the way is reported in one line and kept in `*failure` as refused,
+// with its path; another failure as OpenTrustedFolder reports it, unless
+// `quiet` (then only errno tells).
+OpenedFolder OpenSystemFolder(const SimpleString& base, FolderUse use, RemovalFailure* failure,
+                              bool quiet = false);
 
 // A folder the store trusts the way to (its base, the system directory),
 // opened only to work relative to it. Reported as the tree removal

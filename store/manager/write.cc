@@ -106,12 +106,17 @@ bool SettingsManager::TakeSiteGone() {
 }
 
 bool SettingsManager::WriteDomain(const SimpleString& domain, ChangedKeys changed) {
-  // Set by the step that fails, to the errno it met.
+  // Set by the step that fails, to the errno it met; a link refused, by
+  // the step that met it.
   mWriteError = 0;
+  mWriteLink.clear();
+  mWriteLinkIsFile = false;
   const WriteOutcome outcome =
       CanNameSiteFolder(domain) ? WriteDomainFile(domain, changed) : WriteOutcome::kFailed;
   const bool written = outcome == WriteOutcome::kWritten;
   if (!written && mPanelLock.GivenUp() && mLoading == 0) mLockRefused = true;
+  // Memory and the file agree now.
+  if (written) Remembered(&FileStateOf(domain));
   // The edits pending are in the file now.
   if (written && IsMasterDomain(domain)) ForgetListEdits();
   if (outcome == WriteOutcome::kSiteGone) {
@@ -121,7 +126,11 @@ bool SettingsManager::WriteDomain(const SimpleString& domain, ChangedKeys change
     ForgetCachedSite(domain);
     ReloadMasterIfChanged();
   } else if (!written && mLoading == 0) {
-    if (!mWriteFailed) mWriteFailure = {"", SettingsDirectory(domain).mString, mWriteError};
+    if (!mWriteFailed) {
+      mWriteFailure = {"", SettingsDirectory(domain).mString, mWriteError};
+      mWriteFailure.link = mWriteLink;
+      mWriteFailure.link_is_file = mWriteLinkIsFile;
+    }
     mWriteFailed = true;
     RestoreFromDisk(domain);
   }
@@ -144,10 +153,20 @@ SettingsManager::WriteOutcome SettingsManager::WriteDomainFile(const SimpleStrin
     mWriteError = errno;
     return WriteOutcome::kFailed;
   }
+  // A settings file that is a link is shown as it reads, but nothing is
+  // written through it, nor over it: refused at once.
+  if (EntryIsLink(folder.get(), layout::kSettingsFileName)) {
+    const SimpleString path = SettingsFilePath(domain);
+    fprintf(stderr, "SMSettingsManager: Settings file is a link, not written: %s\n", path.mString);
+    mWriteLink = path.mString;
+    mWriteLinkIsFile = true;
+    mWriteError = ELOOP;
+    return WriteOutcome::kFailed;
+  }
   const bool replaced = ReplaceWithMerges(domain, folder.get(), changed, settings, &state);
   // A folder made for this write goes again when the write failed (a full
   // disk, say), so that no empty site folder is left behind.
-  if (!replaced && created) rmdir(SettingsDirectory(domain).mString);
+  if (!replaced && created) RemoveMadeFolder(domain);
   return replaced ? WriteOutcome::kWritten : WriteOutcome::kFailed;
 }
 
@@ -208,7 +227,8 @@ void SettingsManager::SweepMasterFolder() {
   // every new file there is a leftover of a run that was killed, whatever
   // its age.
   if (!mPanelLock.TryAcquire(system.mString)) return;
-  const Descriptor folder = OpenFolder(system.mString, LastLink::kFollow);
+  const Descriptor folder =
+      OpenFolderBelow(mBaseDirectory.mString, layout::kSystemDirectory, FolderUse::kList);
   if (folder.valid()) {
     SweepLeftoverNewFiles(folder.get(), mPanelLock.Held());
     FileStateOf(MasterDomain()).swept = true;
@@ -218,25 +238,45 @@ void SettingsManager::SweepMasterFolder() {
 
 Descriptor SettingsManager::OpenSettingsFolder(const SimpleString& domain, bool may_create,
                                                bool* created) {
-  const SimpleString directory = SettingsDirectory(domain);
-  // A site's settings folder that is a link is not written through.
-  const LastLink last_link = IsMasterDomain(domain) ? LastLink::kFollow : LastLink::kRefuse;
-  Descriptor folder = OpenFolder(directory.mString, last_link);
+  // Below the store's base no link is followed: a folder there that is a
+  // link is not written, made or removed through.
+  const std::string relative = StoreRelativeDirectory(domain);
+  FolderWalk walk;
+  Descriptor folder =
+      OpenFolderBelow(mBaseDirectory.mString, relative.c_str(), FolderUse::kList, &walk);
   if (!folder.valid() && errno == ENOENT && may_create) {
-    const std::string existing = DeepestExistingFolder(directory.mString);
-    mFileManager->CreateDirectoryAtPath(directory, ".");
-    folder = OpenFolder(directory.mString, last_link);
-    *created = folder.valid();
-    // Made by root on a user's store: the user's, as the folder above.
-    if (*created) GiveNewFoldersToOwner(existing.c_str(), directory.mString);
+    // The base and the folders above it are made as their path leads, and
+    // given to the owner of the folder above (root on a user's store).
+    const std::string existing = DeepestExistingFolder(mBaseDirectory.mString);
+    if (existing != mBaseDirectory.mString) {
+      mFileManager->CreateDirectoryAtPath(mBaseDirectory, ".");
+      GiveNewFoldersToOwner(existing.c_str(), mBaseDirectory.mString);
+    }
+    folder = OpenFolderBelow(mBaseDirectory.mString, relative.c_str(), FolderUse::kList, &walk,
+                             MakeOwnedFolder);
+    *created = folder.valid() && walk.made;
   }
-  if (!folder.valid() && (errno == ELOOP || errno == ENOTDIR)) {
+  if (!folder.valid() && !walk.link.empty()) {
+    fprintf(stderr, "SMSettingsManager: Folder is a link, settings not written: %s\n",
+            walk.link.c_str());
+    mWriteLink = walk.link;
+    errno = ELOOP;
+  } else if (!folder.valid() && (errno == ELOOP || errno == ENOTDIR)) {
     const int error = errno;
     fprintf(stderr, "SMSettingsManager: Not a folder, settings not written: %s\n",
-            directory.mString);
+            SettingsDirectory(domain).mString);
     errno = error;
   }
   return folder;
+}
+
+void SettingsManager::RemoveMadeFolder(const SimpleString& domain) {
+  const std::string relative = StoreRelativeDirectory(domain);
+  const size_t slash = relative.rfind('/');
+  if (slash == std::string::npos) return;
+  const Descriptor parent = OpenFolderBelow(
+      mBaseDirectory.mString, relative.substr(0, slash).c_str(), FolderUse::kAtCallsOnly);
+  if (parent.valid()) unlinkat(parent.get(), relative.c_str() + slash + 1, AT_REMOVEDIR);
 }
 
 bool SettingsManager::CatchUpWithDisk(const SimpleString& domain, int folder, ChangedKeys changed,
@@ -324,6 +364,7 @@ void SettingsManager::RestoreFromDisk(const SimpleString& domain) {
   if (stored.settings == nullptr) return;
   ReplaceCachedSettings(domain, stored.settings);
   FileStateOf(domain).identity = stored.identity;
+  Remembered(&FileStateOf(domain));
   if (IsMasterDomain(domain)) ForgetListEdits();
 }
 

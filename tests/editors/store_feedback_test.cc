@@ -237,6 +237,18 @@ TEST_F(StoreFeedbackTest, EveryMessageNamesWhatFailedWhereAndWhy) {
     const WritesFail limit;
     remove_site();
   };
+  const auto allow_camera_as_is = [this] {
+    ShowPage(kCameraAndMicPage);
+    refresh_page(context_, kCameraAndMicPage);
+    gtk_button_clicked(GTK_BUTTON(Widget("site_privacy_button")));
+    RunPendingEvents();
+    SelectRows("site_privacy_treeview", {0});
+    ChooseInCell("site_privacy_permission_settings_combo", 0, 2);
+  };
+  const auto link_site_file = [&] { ReplaceWithLink(SiteFile(site)); };
+  const auto unlink_site_file = [&] { RestoreFromLink(SiteFile(site)); };
+  const auto link_system = [&] { ReplaceWithLink(SystemDirectory()); };
+  const auto unlink_system = [&] { RestoreFromLink(SystemDirectory()); };
   const auto link_root = [&] { ReplaceWithLink(root); };
   const auto unlink_root = [&] { RestoreFromLink(root); };
   const auto nothing = [] {};
@@ -265,8 +277,7 @@ TEST_F(StoreFeedbackTest, EveryMessageNamesWhatFailedWhereAndWhy) {
        remove_site,
        unlink_root,
        {delete_title, GTK_MESSAGE_ERROR, not_deleted,
-        "The folder “" + root +
-            "” was not emptied because it is a link or was moved while being emptied.",
+        "The folder “" + root + "” is a link, so nothing was written or deleted through it.",
         delete_title}},
       {"Remove, the registry not written",
        nothing,
@@ -281,16 +292,31 @@ TEST_F(StoreFeedbackTest, EveryMessageNamesWhatFailedWhereAndWhy) {
        nothing,
        {save_title, GTK_MESSAGE_ERROR, "Zintar Player was unable to save your change.",
         "The settings folder “" + SiteDirectory(site) +
-            "” could not be written to: File too large. The settings shown are those stored on disk.",
+            "” could not be written to: File too large. The settings shown are those stored on "
+            "disk.",
         save_title}},
       {"blocking all storage, the root a link",
        link_root,
        block_all,
        unlink_root,
        {delete_title, GTK_MESSAGE_ERROR, "Zintar Player was unable to delete all local storage.",
-        "The files may be locked by another program. Close all browsers or restart your "
-        "computer, then try again.",
+        "The folder “" + root + "” is a link, so nothing was written or deleted through it.",
         delete_title}},
+      {"a change not saved, the settings file a link",
+       link_site_file,
+       allow_camera_as_is,
+       unlink_site_file,
+       {save_title, GTK_MESSAGE_ERROR, "Zintar Player was unable to save your change.",
+        "The settings file “" + SiteFile(site) + "” is a link, so nothing was written to it.",
+        save_title}},
+      {"a change not saved, the system folder a link",
+       link_system,
+       allow_camera_as_is,
+       unlink_system,
+       {save_title, GTK_MESSAGE_ERROR, "Zintar Player was unable to save your change.",
+        "The folder “" + SystemDirectory() +
+            "” is a link, so nothing was written or deleted through it.",
+        save_title}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -129,6 +130,52 @@ TEST_F(LinkSafetyTest, RenamesOnlyOntoAFreeName) {
   EXPECT_EQ(errno, EEXIST);
   EXPECT_EQ(SASM::RenameWithoutReplacing(Path("folder/a").c_str(), Path("folder/c").c_str()), 0);
   EXPECT_EQ(access(Path("folder/a").c_str(), F_OK), -1);
+}
+
+// Below a base that is itself reached through a link: each component is
+// opened only when it is a folder, made only with a maker, and a link
+// among them stops the walk with its path.
+TEST_F(LinkSafetyTest, AWalkBelowABaseFollowsNoLinkBelowIt) {
+  ASSERT_EQ(mkdir(Path("folder/x").c_str(), 0700), 0);
+  ASSERT_EQ(symlink(Path("folder").c_str(), Path("folder/x/back").c_str()), 0);
+  std::ofstream(Path("folder/x/file")) << "f";
+  const SASM::MakeFolder make = [](int parent, const char* name) {
+    return mkdirat(parent, name, 0700) == 0;
+  };
+  const std::string base = Path("link");  // followed
+  const struct {
+    const char* relative;
+    bool make;
+    bool opens;
+    int error;
+    std::string link;
+    bool made;
+  } cases[] = {
+      {"", false, true, 0, "", false},
+      {"x", false, true, 0, "", false},
+      {"x/back", false, false, ELOOP, base + "/x/back", false},
+      {"x/back/x", true, false, ELOOP, base + "/x/back", false},
+      {"x/file", false, false, ENOTDIR, "", false},
+      {"x/new/deeper", false, false, ENOENT, "", false},
+      {"x/new/deeper", true, true, 0, "", true},
+      {"x/new/deeper", true, true, 0, "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.relative) + (c.make ? ", made" : ""));
+    SASM::FolderWalk walk;
+    errno = 0;
+    const SASM::Descriptor folder = SASM::OpenFolderBelow(
+        base.c_str(), c.relative, SASM::FolderUse::kList, &walk, c.make ? make : nullptr);
+    const int error = folder.valid() ? 0 : errno;
+    EXPECT_EQ(folder.valid(), c.opens);
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(walk.link, c.link);
+    EXPECT_EQ(walk.made, c.made);
+  }
+  // Nothing was made through the link.
+  struct stat status;
+  EXPECT_NE(0, lstat(Path("folder/x/back/x/x").c_str(), &status));
+  EXPECT_EQ(0, lstat(Path("folder/x/new/deeper").c_str(), &status));
 }
 
 TEST(DescriptorTest, ClosesOnceWhenMovedOrReset) {

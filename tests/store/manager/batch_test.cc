@@ -2,6 +2,7 @@
 // the same changes made one by one do, skips files that already hold the
 // new bytes, merges with a file another writer changed, and when one
 // site's part fails, reads that site back and writes the others.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -260,6 +261,72 @@ TEST(BatchTest, ABatchUnderAProcessLimitWritesEverySite) {
   store.Close();
   for (const std::string& site : kSites) {
     EXPECT_EQ(store.manager().GetSetting("klimit", site.c_str())->mData.number, 9.0) << site;
+  }
+}
+
+TEST(BatchTest, LeftoverNewFilesInASitesFolderGoAtItsNextWrite) {
+  const struct {
+    const char* what;
+    std::function<void(SettingsManager&)> write;
+  } cases[] = {
+      {"a batch",
+       [](SettingsManager& m) {
+         ASSERT_TRUE(m.RunBatch(m.StartBatch(LimitFor(kSites, 4)).get()));
+       }},
+      {"single writes",
+       [](SettingsManager& m) {
+         const auto limit = Number("klimit", 4);
+         for (const std::string& site : kSites)
+           ASSERT_TRUE(m.SetSetting(&limit, "klimit", site.c_str()));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempStore store;
+    MakeStore(store);
+    store.Close();
+    // As a run killed in the middle of its writes leaves them: one just
+    // made, one from long ago.
+    for (const std::string& site : kSites) {
+      const std::string folder = store.SiteDirectory(site);
+      WriteFile(folder + "/settings.sol.new-999-1", std::string("left"));
+      const std::string old = folder + "/settings.sol.new-999-2";
+      WriteFile(old, std::string("left long ago"));
+      const timespec times[2] = {{1, 0}, {1, 0}};
+      ASSERT_EQ(0, utimensat(AT_FDCWD, old.c_str(), times, 0));
+    }
+    c.write(store.manager());
+    for (const std::string& site : kSites) {
+      EXPECT_EQ(DirectoryEntries(store.SiteDirectory(site)),
+                std::vector<std::string>{"settings.sol"})
+          << site;
+    }
+  }
+}
+
+TEST(BatchTest, ASiteListedTwiceIsWrittenOnceWithTheBytesOfASingleListing) {
+  const std::vector<SASM::SettingDataItem> items = {Number("klimit", -1.0),
+                                                    Boolean("always", true)};
+  const auto change_all = [&items](TempStore& store, size_t expected_total) {
+    SettingsManager& manager = store.manager();
+    const auto batch = manager.StartBatch(manager.SiteDomains(), items);
+    EXPECT_EQ(batch->total(), expected_total);
+    EXPECT_TRUE(manager.RunBatch(batch.get()));
+  };
+  TempStore single;
+  WriteStoreWithSites(single, {"a.test", "b.test"});
+  change_all(single, 2);
+  const Bytes expected = ReadFile(single.SiteFile("a.test"));
+  // Repeated, as the order a second write would read back varied with
+  // the workers' timing.
+  for (int run = 0; run < 20; ++run) {
+    SCOPED_TRACE(run);
+    TempStore twice;
+    WriteStoreWithSites(twice, {"a.test", "b.test"});
+    WriteFile(twice.MasterFile(), FirstRunMasterFile({"a.test", "b.test", "a.test"}));
+    change_all(twice, 2);
+    EXPECT_EQ(ReadFile(twice.SiteFile("a.test")), expected);
+    if (HasFailure()) break;
   }
 }
 
