@@ -1,11 +1,13 @@
 // zintar_bench: the store and the panel at scale, each figure beside the
 // floor measured in the same run. See bench/README.md.
 //
-//   zintar_bench [--sites=1000,10000,50000] [--stores=DIR] [--repetitions=3]
-//                [--keep-stores] [benchmark options]
+//   zintar_bench [--sites=1000,10000,50000] [--master-keys=50000,200000]
+//                [--stores=DIR] [--repetitions=3] [--keep-stores]
+//                [benchmark options]
 //
 // Makes one store of realistic shape per size below DIR (default
-// /tmp/zintar-benchstores), runs every figure, prints Google Benchmark's
+// /tmp/zintar-benchstores), and one per master size whose master holds
+// that many keys of the player's own, runs every figure, prints Google Benchmark's
 // table and then a summary of each figure as a ratio to its floor and as a
 // cost per site. The panel's figures need a display (run under xvfb-run).
 #include <benchmark/benchmark.h>
@@ -26,12 +28,29 @@
 
 namespace {
 
+// The sites registered in a store made for its master's keys.
+constexpr int kMasterStoreSites = 20;
+
 struct Options {
   std::vector<int> sites = {1000, 10000, 50000};
+  std::vector<int> master_keys = {50000, 200000};
   std::string stores = "/tmp/zintar-benchstores";
   int repetitions = 3;
   bool keep_stores = false;
 };
+
+// "N,N...": positive numbers, or none at all when `text` is empty.
+bool ParseSizes(const char* text, std::vector<int>* sizes) {
+  sizes->clear();
+  for (const char* p = text; *p != '\0';) {
+    char* end = nullptr;
+    const long n = strtol(p, &end, 10);
+    if (end == p || n <= 0) return false;
+    sizes->push_back(static_cast<int>(n));
+    p = *end == ',' ? end + 1 : end;
+  }
+  return true;
+}
 
 // Takes our own options out of argv and leaves the rest to the library.
 bool ParseOptions(int* argc, char** argv, Options* options) {
@@ -39,14 +58,9 @@ bool ParseOptions(int* argc, char** argv, Options* options) {
   for (int i = 1; i < *argc; ++i) {
     const char* arg = argv[i];
     if (strncmp(arg, "--sites=", 8) == 0) {
-      options->sites.clear();
-      for (const char* p = arg + 8; *p != '\0';) {
-        char* end = nullptr;
-        const long n = strtol(p, &end, 10);
-        if (end == p || n <= 0) return false;
-        options->sites.push_back(static_cast<int>(n));
-        p = *end == ',' ? end + 1 : end;
-      }
+      if (!ParseSizes(arg + 8, &options->sites)) return false;
+    } else if (strncmp(arg, "--master-keys=", 14) == 0) {
+      if (!ParseSizes(arg + 14, &options->master_keys)) return false;
     } else if (strncmp(arg, "--stores=", 9) == 0) {
       options->stores = arg + 9;
     } else if (strncmp(arg, "--repetitions=", 14) == 0) {
@@ -213,6 +227,21 @@ std::string Cell(const CollectingReporter& results, const Row& row, int sites) {
   return text;
 }
 
+// The figures of the stores made for their master's keys.
+const std::vector<Row>& MasterRows() {
+  static const std::vector<Row> rows = {
+      {"floor: read the master", "floor_master_read", {}, ""},
+      {"floor: write the master (create, write, flush, rename)", "floor_master_write", {}, ""},
+      {"store open / read floor", "master_open", {"floor_master_read"}, "1.5 per key"},
+      {"one global change / write floor", "master_change", {"floor_master_write"}, "1.5 per key"},
+      {"start to first idle / read floor",
+       "master_start_to_idle",
+       {"floor_master_read"},
+       "60 s; 1.5 per key"},
+  };
+  return rows;
+}
+
 // The cost per site at the largest size over that at the smallest.
 std::string Flatness(const CollectingReporter& results, const char* figure,
                      const std::vector<int>& sizes) {
@@ -250,6 +279,27 @@ void PrintMemoryRow(const char* label, const PeakMemory& memory, const std::vect
   printf(" | %s |\n", goal);
 }
 
+// The master's table: its sizes are keys, each cell as in the sites'.
+void PrintMasterSummary(const CollectingReporter& results, const Options& options) {
+  if (options.master_keys.empty()) return;
+  printf("\n| master of many keys |");
+  for (int keys : options.master_keys) printf(" %d keys |", keys);
+  printf(" per key, largest / smallest | goal |\n|---|");
+  for (size_t i = 0; i < options.master_keys.size(); ++i) printf("---|");
+  printf("---|---|\n");
+  for (const Row& row : MasterRows()) {
+    printf("| %s |", row.label);
+    for (int keys : options.master_keys) {
+      std::string cell = Cell(results, row, keys);
+      // The cells say "per site" for the sites' table.
+      const size_t unit = cell.find("us/site");
+      if (unit != std::string::npos) cell.replace(unit, 7, "us/key");
+      printf(" %s |", cell.c_str());
+    }
+    printf(" %s | %s |\n", Flatness(results, row.figure, options.master_keys).c_str(), row.goal);
+  }
+}
+
 void PrintSummary(const CollectingReporter& results, const Options& options,
                   const MemoryFigures& memory) {
   printf("\n| figure |");
@@ -270,6 +320,10 @@ void PrintSummary(const CollectingReporter& results, const Options& options,
                  options.sites, "1 KB");
 }
 
+std::string MasterStoreHome(const Options& options, int keys) {
+  return options.stores + "/master-" + std::to_string(keys);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -277,8 +331,8 @@ int main(int argc, char** argv) {
   Options options;
   if (!ParseOptions(&argc, argv, &options)) {
     fprintf(stderr,
-            "usage: zintar_bench [--sites=N,N...] [--stores=DIR] [--repetitions=R] "
-            "[--keep-stores] [benchmark options]\n");
+            "usage: zintar_bench [--sites=N,N...] [--master-keys=N,N...] [--stores=DIR] "
+            "[--repetitions=R] [--keep-stores] [benchmark options]\n");
     return 2;
   }
   benchmark::Initialize(&argc, argv);
@@ -313,6 +367,17 @@ int main(int argc, char** argv) {
     if (display) bench::RegisterBulkFigures(store.get(), options.repetitions);
     stores.push_back(std::move(store));
   }
+  for (int keys : options.master_keys) {
+    auto store = std::make_unique<bench::Store>();
+    store->home = MasterStoreHome(options, keys);
+    store->sites = keys;
+    if (!bench::MakeStore(store->home, kMasterStoreSites, keys)) return 1;
+    store->files = bench::ListStoreFiles(store->home, kMasterStoreSites);
+    bench::ReadFloor(store->files);
+    bench::RegisterMasterFigures(store.get(), options.repetitions);
+    if (display) bench::RegisterMasterPanelFigures(store.get(), options.repetitions);
+    stores.push_back(std::move(store));
+  }
 
   CollectingReporter reporter(options.repetitions);
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -324,11 +389,14 @@ int main(int argc, char** argv) {
     }
   }
   PrintSummary(reporter, options, memory);
+  PrintMasterSummary(reporter, options);
 
   if (!options.keep_stores) {
     SASM::LinuxFileManager files;
     for (int sites : sizes)
       files.RemoveFileAtPath((options.stores + "/sites-" + std::to_string(sites)).c_str());
+    for (int keys : options.master_keys)
+      files.RemoveFileAtPath(MasterStoreHome(options, keys).c_str());
   }
   return 0;
 }

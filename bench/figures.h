@@ -18,6 +18,8 @@ namespace bench {
 // One store made for the run.
 struct Store {
   std::string home;
+  // The sites it registers; for a store made for its master, the keys of
+  // the player's own in the master, which name its figures.
   int sites;
   StoreFiles files;
   std::vector<std::vector<unsigned char>> site_images;
@@ -46,6 +48,13 @@ void RegisterGlobalChangeFigures(Store* store, int repetitions);
 // longest main-loop block during it; the last two on new copies of the
 // store. Needs a display; run last.
 void RegisterBulkFigures(Store* store, int repetitions);
+
+// The figures of a store whose master holds `store->sites` keys of the
+// player's own: its floors (reading the master, replacing it), opening the
+// store and one change of a global setting.
+void RegisterMasterFigures(Store* store, int repetitions);
+// Start-up to the first idle on that store. Needs a display.
+void RegisterMasterPanelFigures(Store* store, int repetitions);
 
 // How far the panel runs before its peak memory is read: to its first
 // idle, or through a session (every page shown, a sorted refresh, two

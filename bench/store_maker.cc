@@ -183,6 +183,25 @@ bool WriteLocalStorage(const std::string& root, const std::string& domain, uint6
   return true;
 }
 
+// Keys of the player's own in the master, `count` of them, numbers,
+// booleans and strings of the shapes it keeps per movie and per host.
+void PlayerMasterKeys(Bytes& out, int count) {
+  static const char* const kPrefixes[] = {"lastPosition.", "volume.", "codecHint.", "muted.",
+                                          "resumeToken."};
+  for (int i = 0; i < count; ++i) {
+    const uint64_t bits = Mix(static_cast<uint64_t>(i) * 7 + 3);
+    const int kind = static_cast<int>(bits % 5);
+    const std::string key = std::string(kPrefixes[kind]) + SiteName(i);
+    if (kind == 0 || kind == 1) {
+      Number(out, key, static_cast<double>((bits >> 8) % 100000) / 10.0);
+    } else if (kind == 3) {
+      Boolean(out, key, (bits >> 8) & 1);
+    } else {
+      String(out, key, "v" + std::to_string((bits >> 8) % 1000000));
+    }
+  }
+}
+
 }  // namespace
 
 std::string StoreBase(const std::string& home) { return home + "/.kaldevon/Zintar_Player"; }
@@ -216,7 +235,7 @@ std::string SiteName(int index) {
 
 bool SiteHasLocalStorage(int index) { return Mix(static_cast<uint64_t>(index) + 7) % 4 != 0; }
 
-bool MakeStore(const std::string& home, int sites) {
+bool MakeStore(const std::string& home, int sites, int master_keys) {
   SASM::LinuxFileManager files;
   if (!files.RemoveFileAtPath(StoreBase(home).c_str())) return false;
   const std::string system = SystemDirectory(home);
@@ -251,6 +270,7 @@ bool MakeStore(const std::string& home, int sites) {
   NameList(entries, SASM::keys::kTrustedPaths,
            {home + "/Videos/lectures", home + "/Documents/slides/intro.mp4", "/srv/media/kiosk"});
   Number(entries, SASM::keys::kDefaultLimit, 100.0);
+  PlayerMasterKeys(entries, master_keys);
   return WriteFile(system + "/" + SASM::layout::kSettingsFileName,
                    SettingsFile(SASM::layout::kSettingsName, entries));
 }

@@ -27,8 +27,10 @@ std::string SiteName(int index);
 bool SiteHasLocalStorage(int index);
 
 // Removes whatever store lies below `home` and makes one with `sites`
-// registered sites. False, with a message on standard error, on failure.
-bool MakeStore(const std::string& home, int sites);
+// registered sites and, after the master's own keys, `master_keys` keys
+// of the player's own in the master. False, with a message on standard
+// error, on failure.
+bool MakeStore(const std::string& home, int sites, int master_keys = 0);
 
 }  // namespace bench
 
