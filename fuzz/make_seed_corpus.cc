@@ -4,30 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "store/manager/setting_keys.h"
-#include "store/manager/store_layout.h"
-#include "tests/support/settings_file_encoder.h"
-
-using namespace test_support;
-namespace keys = SASM::keys;
+#include "tests/support/reader_seeds.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
     fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
     return 1;
   }
-  const std::vector<Bytes> seeds = {
-      SettingsFile(SASM::layout::kSettingsName, {NumberEntry(keys::kDefaultLimit, 100.0)}),
-      SettingsFile(
-          std::string("velmora.com/") + SASM::layout::kSettingsName,
-          {NumberEntry(keys::kLimit, -1.0), BooleanEntry(keys::kAllowThirdPartyAccess, 1),
-           StringEntry("note", "text"),
-           ArrayEntry(keys::kDomains, {StringElement("a.com", ""), NumberElement("b.com", 2),
-                                       BooleanElement("c.com", 0)})}),
-      SettingsFile("s", {NumberEntry("k", 1)}, 2),
-      SettingsFile(std::string(70, 'n'),
-                   {ArrayEntry(keys::kTrustedPaths, {StringElement("/tmp", "")})}, 3),
-  };
+  const std::vector<test_support::Bytes> seeds = test_support::ReaderSeedFiles();
   for (size_t i = 0; i < seeds.size(); ++i) {
     const std::string path = std::string(argv[1]) + "/seed" + std::to_string(i);
     FILE* file = fopen(path.c_str(), "wb");

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "store/core/name_hash.h"
 #include "store/core/simple_string.h"
 
 namespace SASM {
@@ -60,7 +61,7 @@ class GrowingHashMap {
 
   iterator find(const SimpleString& key) const {
     if (mBucketCount == 0) return end();
-    const uint32_t bucket = Hash(key.mString) & (mBucketCount - 1);
+    const uint32_t bucket = NameHash(key.mString) & (mBucketCount - 1);
     for (Node* node = mBuckets[bucket]; node != nullptr; node = node->mNext) {
       if (strcmp(node->mKey.mString, key.mString) == 0) {
         return iterator{node, this, bucket};
@@ -77,7 +78,7 @@ class GrowingHashMap {
       return found;
     }
     if (mCount >= mBucketCount) Grow();
-    const uint32_t bucket = Hash(key.mString) & (mBucketCount - 1);
+    const uint32_t bucket = NameHash(key.mString) & (mBucketCount - 1);
     Node* node = new Node{SimpleString::Interned(key.mString), value, mBuckets[bucket]};
     mBuckets[bucket] = node;
     ++mCount;
@@ -90,14 +91,6 @@ class GrowingHashMap {
  private:
   static constexpr uint32_t kFirstBucketCount = 64;
 
-  // FNV-1a over the key's bytes.
-  static uint32_t Hash(const char* text) {
-    uint32_t hash = 2166136261u;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
-      hash = (hash ^ *p) * 16777619u;
-    }
-    return hash;
-  }
 
   iterator FirstFrom(uint32_t bucket) const {
     for (; bucket < mBucketCount; ++bucket) {
@@ -112,7 +105,7 @@ class GrowingHashMap {
     for (uint32_t i = 0; i < mBucketCount; ++i) {
       for (Node* node = mBuckets[i]; node != nullptr;) {
         Node* next = node->mNext;
-        Node*& head = buckets[Hash(node->mKey.mString) & (count - 1)];
+        Node*& head = buckets[NameHash(node->mKey.mString) & (count - 1)];
         node->mNext = head;
         head = node;
         node = next;

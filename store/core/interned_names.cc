@@ -7,6 +7,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "store/core/name_hash.h"
+
 namespace SASM {
 
 namespace {
@@ -40,19 +42,11 @@ size_t gPoolUsed = 0;
 uint32_t gNameCount = 0;
 std::mutex gAdding;
 
-// FNV-1a over the name's bytes.
-uint32_t Hash(const char* text) {
-  uint32_t hash = 2166136261u;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
-    hash = (hash ^ *p) * 16777619u;
-  }
-  return hash;
-}
 
 // The slot of `table` holding `text`, or the empty slot where it would go;
 // `*value` receives the slot's contents.
 uint32_t Probe(const Table& table, const char* pool, const char* text, uint32_t* value) {
-  for (uint32_t slot = Hash(text) & table.mask;; slot = (slot + 1) & table.mask) {
+  for (uint32_t slot = NameHash(text) & table.mask;; slot = (slot + 1) & table.mask) {
     *value = table.slots[slot].load(std::memory_order_acquire);
     if (*value == 0 || strcmp(pool + *value - 1, text) == 0) return slot;
   }

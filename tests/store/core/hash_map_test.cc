@@ -128,3 +128,108 @@ TEST(HashMapTest, ManyKeysStayOrderedAndFindable) {
     EXPECT_EQ(map.find(key.c_str())->mValue.mData.number, i);
   }
 }
+
+namespace {
+
+// The order's rule in its plainest form: a new key goes before the first
+// entry of the same or a higher bucket; a present key keeps its place.
+class ReferenceMap {
+ public:
+  void insert(const std::string& key, double value) {
+    for (auto& entry : mEntries) {
+      if (entry.first == key) {
+        entry.second = value;
+        return;
+      }
+    }
+    const uint32_t bucket = Bucket(key);
+    auto at = mEntries.begin();
+    while (at != mEntries.end() && Bucket(at->first) < bucket) ++at;
+    mEntries.insert(at, {key, value});
+  }
+  const double* find(const std::string& key) const {
+    for (const auto& entry : mEntries) {
+      if (entry.first == key) return &entry.second;
+    }
+    return nullptr;
+  }
+  std::vector<std::string> Keys() const {
+    std::vector<std::string> keys;
+    for (const auto& entry : mEntries) keys.push_back(entry.first);
+    return keys;
+  }
+  size_t size() const { return mEntries.size(); }
+  void clear() { mEntries.clear(); }
+
+ private:
+  static uint32_t Bucket(const std::string& key) {
+    return SASM::hashSS()(SimpleString(key.c_str())) % 16;
+  }
+  std::vector<std::pair<std::string, double>> mEntries;
+};
+
+// A key from a small set of short ones, so that a run meets its keys again
+// and fills some buckets far more than others.
+std::string SomeKey(uint32_t bits, uint32_t spread) {
+  static const char* const kStems[] = {"", "a", "q", "ab", "ba", "\xC3\xA9", "klimit"};
+  const uint32_t n = (bits >> 4) % spread;
+  return std::string(kStems[bits % 7]) + (n == 0 ? "" : std::to_string(n));
+}
+
+}  // namespace
+
+// Inserts (new keys and present ones) and lookups (present and absent),
+// through the size from which the map keeps an index and far beyond, then
+// again after a clear: order, values and entries found as the reference.
+TEST(HashMapTest, AgreesWithTheReferenceAcrossTheIndex) {
+  SettingsMap map;
+  ReferenceMap reference;
+  uint32_t bits = 2463534242u;
+  const auto next = [&bits] {
+    bits ^= bits << 13;
+    bits ^= bits >> 17;
+    bits ^= bits << 5;
+    return bits;
+  };
+  const SettingDataItem* held = nullptr;
+  std::string held_key;
+  for (int round = 0; round < 2; ++round) {
+    for (int step = 0; step < 6000; ++step) {
+      // Few keys first, so that the small map sees its keys again; then
+      // thousands.
+      const uint32_t spread = step < 200 ? 8 : 4000;
+      const std::string key = SomeKey(next(), spread);
+      if (next() % 4 != 0) {
+        const double value = step;
+        const auto entry = map.insert(key.c_str(), Number(key.c_str(), value));
+        reference.insert(key, value);
+        ASSERT_EQ(entry, map.find(key.c_str())) << key;
+        if (held == nullptr) {
+          held = &entry->mValue;
+          held_key = key;
+        }
+      } else {
+        const auto found = map.find(key.c_str());
+        const double* expected = reference.find(key);
+        ASSERT_EQ(found != map.end(), expected != nullptr) << key;
+        if (expected != nullptr) {
+          ASSERT_EQ(found->mValue.mData.number, *expected) << key;
+        }
+      }
+      const bool near_the_index = reference.size() + 2 >= SettingsMap::kIndexFrom &&
+                                  reference.size() <= SettingsMap::kIndexFrom + 2;
+      if (near_the_index || step % 500 == 0) {
+        ASSERT_EQ(Keys(map), reference.Keys()) << step;
+      }
+    }
+    EXPECT_GT(reference.size(), 1000u);
+    EXPECT_EQ(Keys(map), reference.Keys());
+    // Entries never move: a value held since the map was small is still
+    // the one found.
+    EXPECT_EQ(&map.find(held_key.c_str())->mValue, held);
+    map.clear();
+    reference.clear();
+    held = nullptr;
+    EXPECT_EQ(map.begin(), map.end());
+  }
+}
