@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "store/manager/batch_merge.h"
 #include "store/manager/registry_merge.h"
 #include "store/manager/replace_file.h"
 #include "store/manager/settings_image.h"
@@ -35,6 +36,9 @@ constexpr size_t kRemovalThreads = 16;
 // Jobs made ready but not yet applied, at most: this bounds the images
 // held in memory at any time.
 constexpr size_t kInFlight = 1024;
+// How often a worker merges again with a file replaced under its write
+// before it leaves the site to the single change's way.
+constexpr int kWorkerMergeAttempts = 3;
 
 std::string SiteFolderName(const SimpleString& domain) {
   return std::string(layout::kSiteFolderPrefix) + domain.mString;
@@ -210,7 +214,8 @@ class BatchSteps {
   static void Apply(SettingsManager& store, SettingsBatch& batch, size_t index);
   static void Finish(SettingsManager& store, SettingsBatch& batch);
   // What the workers run.
-  static Outcome Write(int system_folder, bool sweep_all, const SimpleString& domain,
+  static Outcome Write(int system_folder, const SimpleString& system_path, bool sweep_all,
+                       const SimpleString& domain, const std::vector<SettingDataItem>& items,
                        SettingsBatch::Job& job);
   static Outcome RemoveSite(int storage, int system, bool settings_too, const SimpleString& domain,
                             SettingsBatch::Job& job);
@@ -244,12 +249,19 @@ void BatchSteps::Start(SettingsManager& store, SettingsBatch& batch, size_t thre
   const int system = batch.mSystemFolder >= 0 ? batch.mFolders[batch.mSystemFolder].get() : -1;
   const int storage = batch.mStorageFolder >= 0 ? batch.mFolders[batch.mStorageFolder].get() : -1;
   switch (batch.mKind) {
-    case BatchKind::kWrite:
+    case BatchKind::kWrite: {
       PrepareParallelReplacements();
-      batch.StartWorkers(threads, [system, sweep_all, names](SettingsBatch::Job& job) {
-        return Write(system, sweep_all, (*names)[job.index], job);
-      });
+      const SettingsBatch* changes = &batch;
+      const SimpleString* system_path =
+          batch.mSystemFolder >= 0 ? &batch.mFolderPaths[batch.mSystemFolder] : nullptr;
+      batch.StartWorkers(threads,
+                         [system, system_path, sweep_all, names, changes](SettingsBatch::Job& job) {
+                           if (system_path == nullptr) return Outcome::kAsSingleChange;
+                           return Write(system, *system_path, sweep_all, (*names)[job.index],
+                                        changes->ItemsOf(job.index), job);
+                         });
       break;
+    }
     case BatchKind::kRemoveStorage:
     case BatchKind::kRemoveSites: {
       const bool settings_too = batch.mKind == BatchKind::kRemoveSites;
@@ -268,32 +280,54 @@ void BatchSteps::Start(SettingsManager& store, SettingsBatch& batch, size_t thre
   }
 }
 
-BatchSteps::Outcome BatchSteps::Write(int system_folder, bool sweep_all, const SimpleString& domain,
+BatchSteps::Outcome BatchSteps::Write(int system_folder, const SimpleString& system_path,
+                                      bool sweep_all, const SimpleString& domain,
+                                      const std::vector<SettingDataItem>& items,
                                       SettingsBatch::Job& job) {
+  const std::string folder_name = SiteFolderName(domain);
   // Listed only when its leftover new files are to be swept.
-  const Descriptor folder = OpenFolderAt(system_folder, SiteFolderName(domain).c_str(),
+  const Descriptor folder = OpenFolderAt(system_folder, folder_name.c_str(),
                                          job.sweep ? FolderUse::kList : FolderUse::kAtCallsOnly);
   // Missing, a link, no folder, or not opened now: the single write knows
   // what each means and what to say.
   if (!folder.valid()) return Outcome::kAsSingleChange;
   struct stat status;
   FileIdentity on_disk;
-  if (EntryStatus(folder.get(), layout::kSettingsFileName, &status)) on_disk = IdentityOf(status);
-  // Another writer's file is merged with first, which only the thread
-  // that owns the settings can do; a settings file that is a link (its
-  // own identity is never the one read through it) is refused there.
-  if (!on_disk.SameFileAs(job.identity)) return Outcome::kAsSingleChange;
-  switch (ReplaceSettingsFile(folder.get(), job.image.get(), job.length, &job.identity, job.sweep,
-                              sweep_all)) {
-    case Replacement::kReplaced:
-      return Outcome::kDone;
-    case Replacement::kChanged:
-      return Outcome::kAsSingleChange;
-    case Replacement::kFailed:
-      break;
+  if (EntryStatus(folder.get(), layout::kSettingsFileName, &status)) {
+    // A settings file that is a link is refused by the single write, with
+    // its own message; its identity is never the one read through it.
+    if (S_ISLNK(status.st_mode)) return Outcome::kAsSingleChange;
+    on_disk = IdentityOf(status);
   }
-  job.error = errno;
-  return Outcome::kFailed;
+  // Another writer's file is merged with first, as the single write
+  // merges; here, for the cache once the file is written.
+  bool replaced_meanwhile = !on_disk.SameFileAs(job.identity);
+  for (int merges = 0;;) {
+    if (replaced_meanwhile) {
+      if (merges++ == kWorkerMergeAttempts) return Outcome::kAsSingleChange;
+      const std::string path =
+          std::string(system_path.mString) + "/" + folder_name + "/" + layout::kSettingsFileName;
+      MergedFile merged;
+      if (!MergeReplacedFile(folder.get(), domain, path.c_str(), items, &merged)) {
+        return Outcome::kAsSingleChange;
+      }
+      job.image = std::move(merged.image);
+      job.length = merged.length;
+      job.identity = merged.identity;
+      job.merged = std::move(merged.settings);
+    }
+    switch (ReplaceSettingsFile(folder.get(), job.image.get(), job.length, &job.identity, job.sweep,
+                                sweep_all)) {
+      case Replacement::kReplaced:
+        return Outcome::kDone;
+      case Replacement::kChanged:
+        replaced_meanwhile = true;
+        break;
+      case Replacement::kFailed:
+        job.error = errno;
+        return Outcome::kFailed;
+    }
+  }
 }
 
 BatchSteps::Outcome BatchSteps::RemoveSite(int storage, int system, bool settings_too,
@@ -325,6 +359,7 @@ void BatchSteps::Prepare(SettingsManager& store, SettingsBatch& batch, size_t in
   job.image.reset();
   job.length = 0;
   job.identity = FileIdentity();
+  job.merged.reset();
   job.sweep = false;
   job.folder = batch.mKind == BatchKind::kDeleteAll ? batch.mEntryFolders[index] : -1;
   job.removal = RemovalFailure();
@@ -380,6 +415,8 @@ void BatchSteps::ApplyWrite(SettingsManager& store, SettingsBatch& batch, size_t
   // Applied only once the job has an outcome (see StepBatch).
   const Outcome outcome = job.outcome.load(std::memory_order_acquire);
   if (outcome == Outcome::kDone) {
+    // Merged with another writer's file: what memory holds now.
+    if (job.merged != nullptr) store.ReplaceCachedSettings(domain, job.merged.release());
     SettingsManager::FileState& state = store.FileStateOf(domain);
     state.identity = job.identity;
     state.swept = true;
@@ -403,6 +440,7 @@ void BatchSteps::ApplyWrite(SettingsManager& store, SettingsBatch& batch, size_t
   } else {
     batch.mAllSucceeded = false;
   }
+  job.merged.reset();
   if (!batch.mItems.empty()) std::vector<SettingDataItem>().swap(batch.mItems[index]);
 }
 

@@ -7,10 +7,13 @@
 // files, with the same per-file sequence a single write uses (a new file,
 // flushed, swapped in only for the file last seen, the folder flushed);
 // back on the caller's thread each result is applied: new file
-// identities, a site read back after a failure, a file another writer
-// changed meanwhile merged and written there the usual way. The workers
-// never touch the settings manager, its cache or anything of the panel:
-// they see a job's own bytes and descriptors and nothing else.
+// identities, a site read back after a failure. A file another writer
+// replaced meanwhile is read, merged with and written on the worker
+// (batch_merge.h), and its merged map put in the cache when applied; what
+// a worker cannot settle alone goes the single change's way there. The
+// workers never touch the settings manager, its cache or anything of the
+// panel: they see a job's own bytes, items and descriptors and nothing
+// else.
 #ifndef ZINTAR_STORE_MANAGER_SETTINGS_BATCH_H_
 #define ZINTAR_STORE_MANAGER_SETTINGS_BATCH_H_
 
@@ -29,6 +32,7 @@
 #include "store/core/setting_data_item.h"
 #include "store/core/simple_string.h"
 #include "store/file/settings_file_input.h"
+#include "store/file/settings_reader.h"
 #include "store/manager/panel_lock.h"
 
 namespace SASM {
@@ -106,6 +110,9 @@ class SettingsBatch {
     std::unique_ptr<unsigned char[]> image;
     unsigned long length = 0;
     FileIdentity identity;
+    // A write that met another writer's file: that file's settings with
+    // the site's items stored over them, for the cache once written.
+    std::unique_ptr<SettingsMap> merged;
     bool sweep = false;
     // The folder (an index of mFolders) the job works in; the one a
     // removal failed in.

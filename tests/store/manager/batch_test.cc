@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -327,6 +328,60 @@ TEST(BatchTest, ASiteListedTwiceIsWrittenOnceWithTheBytesOfASingleListing) {
     change_all(twice, 2);
     EXPECT_EQ(ReadFile(twice.SiteFile("a.test")), expected);
     if (HasFailure()) break;
+  }
+}
+
+// The player's rewrite of a site's file since the panel read it: its own
+// key added, and the limit it had changed.
+void PlayerRewrites(TempStore& store, const std::string& site) {
+  const std::string fresh = store.SiteFile(site) + ".player";
+  WriteFile(fresh, SettingsFile(site + "/settings",
+                                {NumberEntry("klimit", 42.0), BooleanEntry("playerKey", 1),
+                                 BooleanEntry("always", 1)}));
+  ASSERT_EQ(0, rename(fresh.c_str(), store.SiteFile(site).c_str()));
+}
+
+TEST(BatchTest, FilesAnotherWriterReplacedAreMergedAsOneByOne) {
+  const struct {
+    const char* what;
+    std::vector<std::string> replaced;
+    std::vector<std::string> removed;  // the file alone, the site still listed
+  } cases[] = {
+      {"every file replaced", kSites, {}},
+      {"some replaced, one gone", {"a.test", "c.test", "d.test"}, {"b.test"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempStore serial, batched;
+    for (TempStore* store : {&serial, &batched}) {
+      MakeStore(*store);
+      for (const std::string& site : c.replaced) PlayerRewrites(*store, site);
+      for (const std::string& site : c.removed) {
+        ASSERT_EQ(0, unlink(store->SiteFile(site).c_str()));
+      }
+    }
+    for (const std::string& site : kSites) {
+      const auto item = Number("klimit", 3);
+      EXPECT_TRUE(serial.manager().SetSetting(&item, "klimit", site.c_str()));
+    }
+    const auto batch = batched.manager().StartBatch(LimitFor(kSites, 3));
+    EXPECT_TRUE(batched.manager().RunBatch(batch.get()));
+    EXPECT_EQ(batch->succeeded().size(), kSites.size());
+    EXPECT_FALSE(batched.manager().TakeWriteFailure());
+    EXPECT_EQ(Contents(batched), Contents(serial));
+    // Memory holds what was merged, before any fresh start.
+    for (const std::string& site : kSites) {
+      EXPECT_EQ(batched.manager().GetSetting("klimit", site.c_str())->mData.number, 3.0) << site;
+      const bool replaced =
+          std::find(c.replaced.begin(), c.replaced.end(), site) != c.replaced.end();
+      EXPECT_EQ(batched.manager().GetSetting("playerKey", site.c_str()) != nullptr, replaced)
+          << site;
+    }
+    // A later change finds the file the batch wrote, not another writer's.
+    const ino_t written = InodeOf(batched.SiteFile("a.test"));
+    ASSERT_TRUE(
+        batched.manager().RunBatch(batched.manager().StartBatch(LimitFor({"a.test"}, 3)).get()));
+    EXPECT_EQ(InodeOf(batched.SiteFile("a.test")), written);
   }
 }
 
