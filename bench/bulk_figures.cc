@@ -13,6 +13,7 @@
 
 #include "app/context.h"
 #include "bench/figures.h"
+#include "bench/other_writer.h"
 #include "bench/panel_driver.h"
 #include "bench/store_maker.h"
 #include "platform/linux_file_manager.h"
@@ -110,9 +111,10 @@ void ShowPage(_GnomeVZCapplet* context, int page) {
 void SyncDisk() { sync(); }
 
 // A global choice between two radio buttons, the one not chosen clicked
-// each time, so that every iteration changes every site.
+// each time, so that every iteration changes every site; with
+// `replaced_first`, after another writer replaced every site's file.
 void TimedGlobalChange(benchmark::State& state, const Store* store, int page, const char* first_id,
-                       const char* second_id) {
+                       const char* second_id, bool replaced_first = false) {
   _GnomeVZCapplet* context = StartPanel(*store);
   if (context == nullptr || context->main_dialog == nullptr) {
     state.SkipWithError("the panel did not start");
@@ -123,6 +125,7 @@ void TimedGlobalChange(benchmark::State& state, const Store* store, int page, co
     GtkWidget* first = Widget(context, first_id);
     const bool first_chosen = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(first));
     GtkWidget* button = first_chosen ? Widget(context, second_id) : first;
+    if (replaced_first) ReplaceEverySiteFile(store->files);
     SyncDisk();
     ActionClock clock;
     clock.Start();
@@ -236,6 +239,13 @@ void RegisterBulkFigures(Store* store, int repetitions) {
       [store](benchmark::State& state) {
         TimedGlobalChange(state, store, kStoragePage, "storage_allow_radiobutton",
                           "storage_prompt_radiobutton");
+      },
+      true);
+  RegisterFigure(
+      "bulk_global_storage_replaced", store, repetitions,
+      [store](benchmark::State& state) {
+        TimedGlobalChange(state, store, kStoragePage, "storage_allow_radiobutton",
+                          "storage_prompt_radiobutton", true);
       },
       true);
   RegisterFigure(

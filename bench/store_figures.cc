@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bench/figures.h"
+#include "bench/other_writer.h"
 #include "bench/store_maker.h"
 #include "platform/linux_file_manager.h"
 #include "settings/permission_setting.h"
@@ -149,6 +150,25 @@ void RegisterGlobalChangeFigures(Store* store, int repetitions) {
     OpenStore(*s);
     LoadEverySite(SettingBase::mSettingsManager);
     for (auto _ : state) {
+      StartWritesClean(state);
+      allow = !allow;
+      StorageSetting global(SASM::keys::kDefaultLimit, SASM::SettingsManager::MasterDomain());
+      global
+          .setPermissionState(allow ? PermissionSetting::kSettingsPermissionAllow
+                                    : PermissionSetting::kSettingsPermissionAsk)
+          .commit();
+    }
+  });
+  // The same after another writer replaced every site's file since the
+  // store read it: each is read again and merged with before it is written.
+  Register("global_storage_replaced", store, repetitions, [](benchmark::State& state, Store* s) {
+    static bool allow = false;
+    OpenStore(*s);
+    LoadEverySite(SettingBase::mSettingsManager);
+    for (auto _ : state) {
+      state.PauseTiming();
+      ReplaceEverySiteFile(s->files);
+      state.ResumeTiming();
       StartWritesClean(state);
       allow = !allow;
       StorageSetting global(SASM::keys::kDefaultLimit, SASM::SettingsManager::MasterDomain());
