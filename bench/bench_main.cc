@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -292,7 +293,25 @@ void PrintMemoryRow(const char* label, const PeakMemory& memory, const std::vect
   printf(" | %s |\n", goal);
 }
 
-// The master's table: its sizes are keys, each cell as in the sites'.
+// A cell of the master's table: a floor in milliseconds (the master is
+// read in well under one), a figure as its ratio to the floor and seconds.
+std::string MasterCell(const CollectingReporter& results, const Row& row, int keys) {
+  const double seconds = results.Seconds(row.figure, keys);
+  if (seconds < 0) return "-";
+  double floor = 0;
+  for (const char* part : row.floor) floor += std::max(0.0, results.Seconds(part, keys));
+  char text[64];
+  if (row.floor.empty()) {
+    snprintf(text, sizeof text, "%.2f ms", seconds * 1e3);
+  } else if (floor > 0) {
+    snprintf(text, sizeof text, "%.1fx (%.3f s)", seconds / floor, seconds);
+  } else {
+    snprintf(text, sizeof text, "%.3f s", seconds);
+  }
+  return text;
+}
+
+// The master's table: its sizes are keys.
 void PrintMasterSummary(const CollectingReporter& results, const Options& options) {
   if (options.master_keys.empty()) return;
   printf("\n| master of many keys |");
@@ -302,13 +321,7 @@ void PrintMasterSummary(const CollectingReporter& results, const Options& option
   printf("---|---|\n");
   for (const Row& row : MasterRows()) {
     printf("| %s |", row.label);
-    for (int keys : options.master_keys) {
-      std::string cell = Cell(results, row, keys);
-      // The cells say "per site" for the sites' table.
-      const size_t unit = cell.find("us/site");
-      if (unit != std::string::npos) cell.replace(unit, 7, "us/key");
-      printf(" %s |", cell.c_str());
-    }
+    for (int keys : options.master_keys) printf(" %s |", MasterCell(results, row, keys).c_str());
     printf(" %s | %s |\n", Flatness(results, row.figure, options.master_keys).c_str(), row.goal);
   }
 }
