@@ -19,17 +19,6 @@ namespace bench {
 
 namespace {
 
-void Register(const char* figure, Store* store, int repetitions,
-              void (*body)(benchmark::State&, Store*)) {
-  const std::string name = std::string(figure) + "/" + std::to_string(store->sites);
-  benchmark::RegisterBenchmark(name.c_str(),
-                               [store, body](benchmark::State& state) { body(state, store); })
-      ->Iterations(1)
-      ->Repetitions(repetitions)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
-}
-
 // The master alone, as the write floor takes a list of files.
 StoreFiles MasterOnly(const Store& store) {
   StoreFiles files;
@@ -40,13 +29,13 @@ StoreFiles MasterOnly(const Store& store) {
 }  // namespace
 
 void RegisterMasterFigures(Store* store, int repetitions) {
-  Register("floor_master_read", store, repetitions, [](benchmark::State& state, Store* s) {
+  RegisterFigure("floor_master_read", store, repetitions, [store](benchmark::State& state) {
     StoreFiles master;
-    master.master_file = s->files.master_file;
+    master.master_file = store->files.master_file;
     for (auto _ : state) benchmark::DoNotOptimize(ReadFloor(master));
   });
-  Register("floor_master_write", store, repetitions, [](benchmark::State& state, Store* s) {
-    const StoreFiles master = MasterOnly(*s);
+  RegisterFigure("floor_master_write", store, repetitions, [store](benchmark::State& state) {
+    const StoreFiles master = MasterOnly(*store);
     const std::vector<std::vector<unsigned char>> image = ReadSiteImages(master);
     for (auto _ : state) {
       state.PauseTiming();
@@ -57,19 +46,19 @@ void RegisterMasterFigures(Store* store, int repetitions) {
   });
   // Constructing the settings manager: the master read, completed with its
   // defaults and checked against the sites' folders.
-  Register("master_open", store, repetitions, [](benchmark::State& state, Store* s) {
+  RegisterFigure("master_open", store, repetitions, [store](benchmark::State& state) {
     for (auto _ : state) {
       state.PauseTiming();
       CloseStore();
       state.ResumeTiming();
-      benchmark::DoNotOptimize(OpenStore(*s));
+      benchmark::DoNotOptimize(OpenStore(*store));
     }
   });
   // One global setting changed (the camera's "ask" and "block" in turn):
   // the master rewritten with it.
-  Register("master_change", store, repetitions, [](benchmark::State& state, Store* s) {
+  RegisterFigure("master_change", store, repetitions, [store](benchmark::State& state) {
     static bool blocked = false;
-    OpenStore(*s);
+    OpenStore(*store);
     for (auto _ : state) {
       state.PauseTiming();
       sync();
@@ -83,15 +72,8 @@ void RegisterMasterFigures(Store* store, int repetitions) {
 
 void RegisterMasterPanelFigures(Store* store, int repetitions) {
   // The window's wait: the whole start-up up to the first idle.
-  RegisterFigure("master_start_to_idle", store, repetitions, [store](benchmark::State& state) {
-    for (auto _ : state) {
-      state.PauseTiming();
-      RetirePanels();
-      CloseStore();
-      state.ResumeTiming();
-      benchmark::DoNotOptimize(StartPanel(*store));
-    }
-  });
+  RegisterFigure("master_start_to_idle", store, repetitions,
+                 [store](benchmark::State& state) { TimedStart(state, *store); });
 }
 
 }  // namespace bench

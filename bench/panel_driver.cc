@@ -77,6 +77,16 @@ _GnomeVZCapplet* PanelOn(const Store& store) {
   return Panels().empty() ? nullptr : Panels().back();
 }
 
+void TimedStart(benchmark::State& state, const Store& store) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    RetirePanels();
+    CloseStore();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(StartPanel(store));
+  }
+}
+
 void RegisterFigure(const std::string& figure, const Store* store, int repetitions,
                     std::function<void(benchmark::State&)> body, bool manual_time) {
   const std::string name = figure + "/" + std::to_string(store->sites);

@@ -37,6 +37,10 @@ _GnomeVZCapplet* PanelOn(const Store& store);
 // contexts stay reachable, as the program's one context does.
 void RetirePanels();
 
+// Times StartPanel on `store` from a closed store, the panels before it
+// retired: the whole start-up, the wait for the window.
+void TimedStart(benchmark::State& state, const Store& store);
+
 // One Google Benchmark run per repetition, one iteration each, named
 // "<figure>/<sites>". With `manual_time` the body times itself
 // (state.SetIterationTime).

@@ -97,15 +97,8 @@ void TimedKeystroke(benchmark::State& state, _GnomeVZCapplet* context, int page,
 }  // namespace
 
 void RegisterPanelFigures(Store* store, int repetitions) {
-  RegisterFigure("start_to_idle", store, repetitions, [store](benchmark::State& state) {
-    for (auto _ : state) {
-      state.PauseTiming();
-      RetirePanels();
-      CloseStore();
-      state.ResumeTiming();
-      benchmark::DoNotOptimize(StartPanel(*store));
-    }
-  });
+  RegisterFigure("start_to_idle", store, repetitions,
+                 [store](benchmark::State& state) { TimedStart(state, *store); });
   for (const Page& page : Pages()) {
     const int number = page.number;
     RegisterFigure(

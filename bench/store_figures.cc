@@ -79,6 +79,28 @@ void StartWritesClean(benchmark::State& state) {
   state.ResumeTiming();
 }
 
+// The global storage commit over every site, Allow and Ask in turn; with
+// `replaced_first`, after another writer replaced every site's file.
+void TimedGlobalStorage(benchmark::State& state, const Store& store, bool replaced_first) {
+  static bool allow = false;
+  OpenStore(store);
+  LoadEverySite(SettingBase::mSettingsManager);
+  for (auto _ : state) {
+    if (replaced_first) {
+      state.PauseTiming();
+      ReplaceEverySiteFile(store.files);
+      state.ResumeTiming();
+    }
+    StartWritesClean(state);
+    allow = !allow;
+    StorageSetting global(SASM::keys::kDefaultLimit, SASM::SettingsManager::MasterDomain());
+    global
+        .setPermissionState(allow ? PermissionSetting::kSettingsPermissionAllow
+                                  : PermissionSetting::kSettingsPermissionAsk)
+        .commit();
+  }
+}
+
 }  // namespace
 
 void CloseStore() {
@@ -145,39 +167,12 @@ void RegisterGlobalChangeFigures(Store* store, int repetitions) {
   // What the global storage radio buttons commit: the master limit and
   // every site's, alternating between Allow and Ask (Block would delete
   // the local storage the other figures size).
-  Register("global_storage", store, repetitions, [](benchmark::State& state, Store* s) {
-    static bool allow = false;
-    OpenStore(*s);
-    LoadEverySite(SettingBase::mSettingsManager);
-    for (auto _ : state) {
-      StartWritesClean(state);
-      allow = !allow;
-      StorageSetting global(SASM::keys::kDefaultLimit, SASM::SettingsManager::MasterDomain());
-      global
-          .setPermissionState(allow ? PermissionSetting::kSettingsPermissionAllow
-                                    : PermissionSetting::kSettingsPermissionAsk)
-          .commit();
-    }
-  });
+  Register("global_storage", store, repetitions,
+           [](benchmark::State& state, Store* s) { TimedGlobalStorage(state, *s, false); });
   // The same after another writer replaced every site's file since the
   // store read it: each is read again and merged with before it is written.
-  Register("global_storage_replaced", store, repetitions, [](benchmark::State& state, Store* s) {
-    static bool allow = false;
-    OpenStore(*s);
-    LoadEverySite(SettingBase::mSettingsManager);
-    for (auto _ : state) {
-      state.PauseTiming();
-      ReplaceEverySiteFile(s->files);
-      state.ResumeTiming();
-      StartWritesClean(state);
-      allow = !allow;
-      StorageSetting global(SASM::keys::kDefaultLimit, SASM::SettingsManager::MasterDomain());
-      global
-          .setPermissionState(allow ? PermissionSetting::kSettingsPermissionAllow
-                                    : PermissionSetting::kSettingsPermissionAsk)
-          .commit();
-    }
-  });
+  Register("global_storage_replaced", store, repetitions,
+           [](benchmark::State& state, Store* s) { TimedGlobalStorage(state, *s, true); });
   // What the global camera and microphone radio buttons do: the master
   // choice, then every site's state, as one batch of the store.
   Register("global_camera", store, repetitions, [](benchmark::State& state, Store* s) {
