@@ -171,6 +171,39 @@ int RenameWithoutReplacingAt(int from_folder, const char* from, int to_folder, c
   return renameat(from_folder, from, to_folder, to);
 }
 
+int ExchangeEntriesAt(int a_folder, const char* a, int b_folder, const char* b) {
+  return renameat2(a_folder, a, b_folder, b, RENAME_EXCHANGE);
+}
+
+namespace {
+
+uint64_t SizeBelow(int folder, dev_t device, int depth) {
+  uint64_t bytes = 0;
+  std::vector<std::string> names;
+  if (!ListFolder(folder, &names)) return 0;
+  for (const std::string& name : names) {
+    struct stat status;
+    if (fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    bytes += static_cast<uint64_t>(status.st_size);
+    if (!S_ISDIR(status.st_mode) || status.st_dev != device || depth > 256) continue;
+    const Descriptor inner = OpenFolderAt(folder, name.c_str(), FolderUse::kList);
+    if (inner.valid()) bytes += SizeBelow(inner.get(), device, depth + 1);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+uint64_t SizeOfTreeAt(int parent, const char* name) {
+  struct stat status;
+  if (fstatat(parent, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+  uint64_t bytes = static_cast<uint64_t>(status.st_size);
+  if (!S_ISDIR(status.st_mode)) return bytes;
+  const Descriptor folder = OpenFolderAt(parent, name, FolderUse::kList);
+  if (folder.valid()) bytes += SizeBelow(folder.get(), status.st_dev, 1);
+  return bytes;
+}
+
 namespace {
 
 // Below this many levels the shallowest folders of the way down are closed,

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -219,6 +220,19 @@ int RenameWithoutReplacing(const char* from, const char* to);
 // and the name `to` in the open `to_folder` (AT_FDCWD: a path), with the
 // same fallback: no path string above either folder is resolved.
 int RenameWithoutReplacingAt(int from_folder, const char* from, int to_folder, const char* to);
+
+// Trades the entries `a` of the open `a_folder` and `b` of the open
+// `b_folder` in one step: each name then holds what the other held, a link
+// as a link. Both must exist. -1, errno set, when it cannot be done (EXDEV
+// across file systems, EINVAL where the file system cannot trade).
+int ExchangeEntriesAt(int a_folder, const char* a, int b_folder, const char* b);
+
+// The bytes of the entry `name` of the open `parent` and, for a folder, of
+// everything below it (the folders' own sizes included, as the store sizes
+// a site's local storage); a link counts its own size and is never
+// followed, nor is a folder on another file system entered. 0 when it is
+// missing.
+uint64_t SizeOfTreeAt(int parent, const char* name);
 
 }  // namespace SASM
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace SASM {
@@ -77,7 +78,51 @@ void ApplyListedOnce(const ListEdit& edit, Entries* entries, std::set<std::strin
     case ListEdit::Kind::kRemove:
       RemoveNamed(entries, edit.name, entries->end());
       break;
+    case ListEdit::Kind::kRestore:
+      break;  // in runs, by RestoreRun
   }
+}
+
+// A run of restores (the sites of one removal put back) in one pass: each
+// follows its anchor, which may be a site restored before it in the run.
+void RestoreRun(const ListEdit* first, const ListEdit* last, Entries* entries) {
+  std::unordered_set<std::string_view> listed;
+  for (const SettingDataItem* entry : *entries) listed.insert(entry->mName.mString);
+  std::unordered_map<std::string_view, std::vector<const ListEdit*>> after;
+  for (const ListEdit* edit = first; edit != last; ++edit) {
+    if (listed.count(edit->entry.mName.mString) == 0) after[edit->name].push_back(edit);
+  }
+  if (after.empty()) return;
+  Entries result;
+  result.reserve(entries->size() + static_cast<size_t>(last - first));
+  // Depth first, without recursion: an entry, then what follows it.
+  std::vector<const SettingDataItem*> pending;
+  auto emit = [&](const SettingDataItem* start) {
+    pending.push_back(start);
+    while (!pending.empty()) {
+      const SettingDataItem* entry = pending.back();
+      pending.pop_back();
+      if (entry != nullptr) result.push_back(entry);
+      auto found = after.find(entry != nullptr ? std::string_view(entry->mName.mString) : "");
+      if (found == after.end()) continue;
+      const std::vector<const ListEdit*> followers = std::move(found->second);
+      after.erase(found);
+      for (auto it = followers.rbegin(); it != followers.rend(); ++it) {
+        if (listed.insert((*it)->entry.mName.mString).second) pending.push_back(&(*it)->entry);
+      }
+    }
+  };
+  emit(nullptr);
+  for (const SettingDataItem* entry : *entries) emit(entry);
+  // Anchors no longer listed: at the end, in the run's order.
+  for (const ListEdit* edit = first; edit != last; ++edit) {
+    if (after.count(edit->name) == 0) continue;
+    for (const ListEdit* follower : after[edit->name]) {
+      if (listed.insert(follower->entry.mName.mString).second) emit(&follower->entry);
+    }
+    after.erase(edit->name);
+  }
+  *entries = std::move(result);
 }
 
 void ApplyAsAdded(const ListEdit& edit, Entries* entries) {
@@ -105,6 +150,7 @@ void ApplyAsAdded(const ListEdit& edit, Entries* entries) {
       break;
     }
     case ListEdit::Kind::kDropped:
+    case ListEdit::Kind::kRestore:
       break;
   }
 }
@@ -168,6 +214,14 @@ ListEdit RemoveSiteEdit(const std::string& name) {
   return edit;
 }
 
+ListEdit RestoreSiteEdit(const SettingDataItem& entry, const std::string& after) {
+  ListEdit edit;
+  edit.kind = ListEdit::Kind::kRestore;
+  edit.entry = entry;
+  edit.name = after;
+  return edit;
+}
+
 ListEdit DroppedSiteEdit(const std::string& name) {
   ListEdit edit = RemoveSiteEdit(name);
   edit.kind = ListEdit::Kind::kDropped;
@@ -183,6 +237,11 @@ void ApplyListEdits(const SDIVector& theirs, const ListEdits& edits, Repeats rep
   for (size_t i = 0; i < edits.size(); ++i) {
     if (repeats == Repeats::kAsAdded) {
       ApplyAsAdded(edits[i], &entries);
+    } else if (edits[i].kind == ListEdit::Kind::kRestore) {
+      size_t end = i;
+      while (end < edits.size() && edits[end].kind == ListEdit::Kind::kRestore) ++end;
+      RestoreRun(&edits[i], edits.data() + end, &entries);
+      i = end - 1;
     } else if (edits[i].kind != ListEdit::Kind::kRemove) {
       ApplyListedOnce(edits[i], &entries, &dropped);
     } else {

@@ -34,7 +34,10 @@ struct ListEdit {
   // asking (it had no settings file at load). It stays in the file's list,
   // where another writer may just have put it, but an add after it is a
   // new registration, at the end.
-  enum class Kind { kAdd, kRename, kRemove, kDropped };
+  // kRestore: a removed site put back by an undo, after the entry `name`
+  // (first when empty; last when no entry of that name is listed), unless
+  // it is listed already.
+  enum class Kind { kAdd, kRename, kRemove, kDropped, kRestore };
   Kind kind = Kind::kAdd;
   // kRename, kRemove: the entry edited, by name and occurrence.
   std::string name;
@@ -81,6 +84,7 @@ std::vector<std::string> NamesOf(const SDIVector& registry);
 ListEdit AddSiteEdit(const SettingDataItem& entry);
 ListEdit RemoveSiteEdit(const std::string& name);
 ListEdit DroppedSiteEdit(const std::string& name);
+ListEdit RestoreSiteEdit(const SettingDataItem& entry, const std::string& after);
 
 }  // namespace SASM
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -58,6 +59,18 @@ void WaitWhileWorkersHeld() {
   g_hold_changed.wait(lock, [] { return !g_workers_held; });
 }
 
+// Takes the entry `name` of the open `from` out of the store: moved into
+// the open holding folder `held` under the same name in one rename, or,
+// where it cannot be moved (no holding folder, another file system, a
+// name taken there), removed as it always was. True when it is gone.
+bool MoveOrRemove(int from, const char* name, int held, bool* moved, RemovalFailure* failure) {
+  if (held >= 0 && RenameWithoutReplacingAt(from, name, held, name) == 0) {
+    *moved = true;
+    return true;
+  }
+  return RemoveTreeAt(from, name, failure);
+}
+
 }  // namespace
 
 // --- The batch's own bookkeeping ---
@@ -65,6 +78,14 @@ void WaitWhileWorkersHeld() {
 SettingsBatch::~SettingsBatch() {
   StopWorkers();
   if (mLockHeld) mLock->Release();
+}
+
+std::unique_ptr<HeldRemoval> SettingsBatch::TakeHeld() {
+  if (!mFinished || mHeld == nullptr || !mHeld->held()) return nullptr;
+  if (!mHeld->moved_any() && mHeld->kind() != HeldRemoval::Kind::kEverything) {
+    return nullptr;
+  }
+  return std::move(mHeld);
 }
 
 std::vector<SimpleString> SettingsBatch::succeeded() const {
@@ -218,9 +239,9 @@ class BatchSteps {
                        const SimpleString& domain, const std::vector<SettingDataItem>& items,
                        SettingsBatch::Job& job);
   static Outcome RemoveSite(int storage, int system, bool settings_too, const SimpleString& domain,
-                            SettingsBatch::Job& job);
+                            const int held[2], SettingsBatch::Job& job);
   static Outcome RemoveEntry(const std::vector<Descriptor>& folders, const SimpleString& name,
-                             SettingsBatch::Job& job);
+                             int system, int held_settings, SettingsBatch::Job& job);
 
  private:
   static void ApplyWrite(SettingsManager& store, SettingsBatch& batch, size_t index);
@@ -248,6 +269,10 @@ void BatchSteps::Start(SettingsManager& store, SettingsBatch& batch, size_t thre
   const std::vector<SimpleString>* names = &batch.mNames;
   const int system = batch.mSystemFolder >= 0 ? batch.mFolders[batch.mSystemFolder].get() : -1;
   const int storage = batch.mStorageFolder >= 0 ? batch.mFolders[batch.mStorageFolder].get() : -1;
+  // The holding folders the removal's trees move into: settings, storage.
+  const bool holding = batch.mHeld != nullptr && batch.mHeld->held();
+  const std::array<int, 2> held = {holding ? batch.mHeld->mHeld.settings.get() : -1,
+                                   holding ? batch.mHeld->mHeld.storage.get() : -1};
   switch (batch.mKind) {
     case BatchKind::kWrite: {
       PrepareParallelReplacements();
@@ -265,15 +290,17 @@ void BatchSteps::Start(SettingsManager& store, SettingsBatch& batch, size_t thre
     case BatchKind::kRemoveStorage:
     case BatchKind::kRemoveSites: {
       const bool settings_too = batch.mKind == BatchKind::kRemoveSites;
-      batch.StartWorkers(threads, [storage, system, settings_too, names](SettingsBatch::Job& job) {
-        return RemoveSite(storage, system, settings_too, (*names)[job.index], job);
-      });
+      batch.StartWorkers(
+          threads, [storage, system, settings_too, names, held](SettingsBatch::Job& job) {
+            return RemoveSite(storage, system, settings_too, (*names)[job.index], held.data(), job);
+          });
       break;
     }
     case BatchKind::kDeleteAll: {
       const std::vector<Descriptor>* folders = &batch.mFolders;
-      batch.StartWorkers(threads, [folders, names](SettingsBatch::Job& job) {
-        return RemoveEntry(*folders, (*names)[job.index], job);
+      const int system_index = batch.mSystemFolder;
+      batch.StartWorkers(threads, [folders, names, system_index, held](SettingsBatch::Job& job) {
+        return RemoveEntry(*folders, (*names)[job.index], system_index, held[0], job);
       });
       break;
     }
@@ -331,15 +358,19 @@ BatchSteps::Outcome BatchSteps::Write(int system_folder, const SimpleString& sys
 }
 
 BatchSteps::Outcome BatchSteps::RemoveSite(int storage, int system, bool settings_too,
-                                           const SimpleString& domain, SettingsBatch::Job& job) {
+                                           const SimpleString& domain, const int held[2],
+                                           SettingsBatch::Job& job) {
   // The storage first: a site whose storage could not go keeps its
   // settings and its listing.
-  if (storage >= 0 && !RemoveTreeAt(storage, domain.mString, &job.removal)) {
+  if (storage >= 0 &&
+      !MoveOrRemove(storage, domain.mString, held[1], &job.storage_moved, &job.removal)) {
     job.folder = 0;
     return Outcome::kFailed;
   }
+  if (job.storage_moved) job.bytes = SizeOfTreeAt(held[1], domain.mString);
   if (settings_too && system >= 0 &&
-      !RemoveTreeAt(system, SiteFolderName(domain).c_str(), &job.removal)) {
+      !MoveOrRemove(system, SiteFolderName(domain).c_str(), held[0], &job.settings_moved,
+                    &job.removal)) {
     job.folder = 1;
     return Outcome::kFailed;
   }
@@ -347,9 +378,15 @@ BatchSteps::Outcome BatchSteps::RemoveSite(int storage, int system, bool setting
 }
 
 BatchSteps::Outcome BatchSteps::RemoveEntry(const std::vector<Descriptor>& folders,
-                                            const SimpleString& name, SettingsBatch::Job& job) {
-  return RemoveTreeAt(folders[job.folder].get(), name.mString, &job.removal) ? Outcome::kDone
-                                                                             : Outcome::kFailed;
+                                            const SimpleString& name, int system, int held_settings,
+                                            SettingsBatch::Job& job) {
+  // The system folder's entries are held; any other (local storage that
+  // could not be swapped out whole) goes at once.
+  const int held = job.folder == system ? held_settings : -1;
+  return MoveOrRemove(folders[job.folder].get(), name.mString, held, &job.settings_moved,
+                      &job.removal)
+             ? Outcome::kDone
+             : Outcome::kFailed;
 }
 
 void BatchSteps::Prepare(SettingsManager& store, SettingsBatch& batch, size_t index) {
@@ -364,6 +401,9 @@ void BatchSteps::Prepare(SettingsManager& store, SettingsBatch& batch, size_t in
   job.folder = batch.mKind == BatchKind::kDeleteAll ? batch.mEntryFolders[index] : -1;
   job.removal = RemovalFailure();
   job.error = 0;
+  job.storage_moved = false;
+  job.settings_moved = false;
+  job.bytes = 0;
   job.outcome.store(Outcome::kPending);
   const SimpleString& domain = batch.mNames[index];
   if (batch.mKind != BatchKind::kWrite) {
@@ -454,6 +494,17 @@ bool BatchSteps::RemoveAsSingleChange(SettingsManager& store, BatchKind kind,
 void BatchSteps::ApplyRemoval(SettingsManager& store, SettingsBatch& batch, size_t index) {
   SettingsBatch::Job& job = batch.JobOf(index);
   const SimpleString& domain = batch.mNames[index];
+  if (HeldRemoval* held = batch.mHeld.get()) {
+    if (job.storage_moved) held->mStorageMoved.push_back(domain.mString);
+    if (job.settings_moved) {
+      held->mSettingsMoved.push_back(batch.mKind == BatchKind::kDeleteAll ? domain.mString
+                                                                          : SiteFolderName(domain));
+    }
+    held->mBytes += job.bytes;
+  }
+  if (batch.mKind == BatchKind::kDeleteAll && job.folder == batch.mSystemFolder) {
+    ++batch.mSystemJobsApplied;
+  }
   bool removed = false;
   const Outcome outcome = job.outcome.load(std::memory_order_acquire);
   if (outcome == Outcome::kDone) {
@@ -537,6 +588,9 @@ void BatchSteps::Finish(SettingsManager& store, SettingsBatch& batch) {
     if (batch.mStartFailure.failed) batch.mAllSucceeded = false;
     store.NoteRemovalFailure("", batch.mStartFailure);
   }
+  if (batch.mHeld != nullptr && batch.mKind != BatchKind::kDeleteAll) {
+    batch.mHeld->mSites = batch.succeeded();
+  }
   batch.mFolders.clear();
   batch.mLockHeld = false;
   store.mPanelLock.Release();
@@ -582,6 +636,12 @@ std::unique_ptr<SettingsBatch> SettingsManager::StartRemovalBatch(std::vector<Si
                                                                   BatchKind kind) {
   std::unique_ptr<SettingsBatch> batch(new SettingsBatch(kind));
   batch->mNames = std::move(sites);
+  batch->mHeld = NewHeldRemoval(kind == BatchKind::kRemoveSites ? HeldRemoval::Kind::kSites
+                                                                : HeldRemoval::Kind::kStorage);
+  if (kind == BatchKind::kRemoveSites) {
+    if (const SDIVector* registry = GetDomains())
+      batch->mHeld->mRegistryBefore = NamesOf(*registry);
+  }
   // Opened as the single removals open them, once: local storage and the
   // system folder, each kept with its path (the failures name them so),
   // also when it could not be opened. A folder that cannot be opened leaves each site to a
@@ -607,6 +667,9 @@ std::unique_ptr<SettingsBatch> SettingsManager::StartRemovalBatch(std::vector<Si
 
 std::unique_ptr<SettingsBatch> SettingsManager::StartDeleteAll() {
   std::unique_ptr<SettingsBatch> batch(new SettingsBatch(BatchKind::kDeleteAll));
+  batch->mHeld = NewHeldRemoval(HeldRemoval::Kind::kEverything);
+  batch->mHeld->mSites = SiteDomains();
+  if (const SDIVector* registry = GetDomains()) batch->mHeld->mRegistryBefore = NamesOf(*registry);
   std::vector<std::pair<int, std::string>> entries;
   // Everything in the system folder but what KeptByDeleteAll keeps. The
   // master file is replaced at the end with the global settings and an
@@ -620,10 +683,12 @@ std::unique_ptr<SettingsBatch> SettingsManager::StartDeleteAll() {
   std::vector<std::string> names;
   if (system.folder.valid() && ListFolder(system.folder.get(), &names)) {
     const int folder = batch->AddFolder(std::move(system.folder), system_path);
+    batch->mSystemFolder = folder;
     for (std::string& name : names) {
       if (!KeptByDeleteAll(name)) entries.emplace_back(folder, std::move(name));
     }
   }
+  batch->mSystemJobs = entries.size();
   // Every entry below "#SharedObjects", not only the root in use, through
   // the one descriptor checked to be no link. A folder there (the root of
   // every site's storage) is emptied entry by entry, so that the work
@@ -637,6 +702,11 @@ std::unique_ptr<SettingsBatch> SettingsManager::StartDeleteAll() {
                              FolderUse::kList, kStorageLinkLine, &batch->mStartFailure);
   }
   names.clear();
+  // All local storage leaves in one step: "#SharedObjects" traded for an
+  // empty folder of the holding folder's.
+  if (shared.folder.valid() && SwapOutSharedObjects(base.folder.get(), batch->mHeld.get())) {
+    shared = OpenedFolder();
+  }
   if (shared.folder.valid() && !ListFolder(shared.folder.get(), &names)) {
     batch->mStartFailure.Note(shared_path.mString, errno);
     perror("RemoveFilesRecursively: open dir");

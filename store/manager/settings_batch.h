@@ -33,6 +33,7 @@
 #include "store/core/simple_string.h"
 #include "store/file/settings_file_input.h"
 #include "store/file/settings_reader.h"
+#include "store/manager/held_removal.h"
 #include "store/manager/panel_lock.h"
 
 namespace SASM {
@@ -80,6 +81,17 @@ class SettingsBatch {
   std::vector<SimpleString> succeeded() const;
   // True when every part of the batch succeeded (what RunBatch returns).
   bool all_succeeded() const { return mAllSucceeded; }
+  // What the progress shows: sites (for delete all, the sites' settings
+  // folders and whatever else the system folder held), and how many of
+  // them are done.
+  size_t progress_total() const { return mKind == BatchKind::kDeleteAll ? mSystemJobs : total(); }
+  size_t progress_done() const {
+    return mKind == BatchKind::kDeleteAll ? mSystemJobsApplied : done();
+  }
+  // A finished removal: what it moved into the panel's holding folder, for
+  // its undo (null when it held nothing). Not taken, it is deleted for good
+  // in the background when the batch goes.
+  std::unique_ptr<HeldRemoval> TakeHeld();
 
   // For tests: while held, the workers of every batch run no further job,
   // so that a test sees a batch under way for as long as it needs rather
@@ -119,6 +131,11 @@ class SettingsBatch {
     int folder = -1;
     RemovalFailure removal;
     int error = 0;
+    // A removal's trees moved into the holding folder rather than deleted,
+    // and the bytes of the storage moved.
+    bool storage_moved = false;
+    bool settings_moved = false;
+    uint64_t bytes = 0;
     // Set by the worker that ran the job, read by the caller's thread
     // once it is no longer kPending.
     std::atomic<Outcome> outcome{Outcome::kPending};
@@ -175,6 +192,11 @@ class SettingsBatch {
   // go themselves at the end, and the first failure met at the start.
   std::vector<std::string> mEmptiedFolders;
   RemovalFailure mStartFailure;
+  // Where the removal's trees go (null: deleted at once), and delete all's
+  // jobs in the system folder.
+  std::unique_ptr<HeldRemoval> mHeld;
+  size_t mSystemJobs = 0;
+  size_t mSystemJobsApplied = 0;
   std::vector<Descriptor> mFolders;
   std::vector<SimpleString> mFolderPaths;
   // Held from the start to the finish (the batch's workers hold it with

@@ -57,6 +57,8 @@
 #include "store/file/settings_file_input.h"
 #include "store/file/settings_reader.h"
 #include "store/manager/global_change.h"
+#include "store/manager/held_removal.h"
+#include "store/manager/holding_area.h"
 #include "store/manager/panel_lock.h"
 #include "store/manager/registry_merge.h"
 #include "store/manager/settings_batch.h"
@@ -165,6 +167,27 @@ class SettingsManager {
   bool RemoveAllSettingsAndOrLocalStorage(bool remove_settings, bool remove_local_storage);
   // The asset cache; one that is a link stays, and is told as refused.
   bool RemoveAssetCache();
+  // --- Removals held for their undo (undo_removal.cc, holding_area.h) ---
+  // The removal batches move what they take into the panel's holding
+  // folder (SettingsBatch::TakeHeld hands it out). Puts back what `held`
+  // took: every tree byte for byte, the sites in the registry at their
+  // places (what another writer listed meanwhile stays). A site that the
+  // player made again meanwhile is kept as it is now, and named in the
+  // result. What could not be put back is deleted in the background.
+  RemovalUndo UndoRemoval(std::unique_ptr<HeldRemoval> held);
+  // Delete all's last part: the asset cache moved into `held` (or, where
+  // it cannot be, removed at once). True when it is gone.
+  bool HoldAssetCache(HeldRemoval* held);
+  // At start: what killed runs left in holding folders is deleted in the
+  // background, and a listed site whose settings folder lies there (a
+  // removal that was confirmed) leaves the registry.
+  void FinishKilledRemovals();
+  // True while held trees are being deleted; waits until none is.
+  bool DeletingHeldRemovals();
+  void WaitForHeldRemovals();
+  // The panel's holding folders (B/<kHoldingDirectory>).
+  HoldingArea& Holding();
+
   // True when a removal of a site's files or of everything left something
   // behind since the last call; clears the record. `failure`, when given,
   // receives the first: the site whose removal did not finish (empty for
@@ -477,6 +500,16 @@ class SettingsManager {
   // handed out may point into them: freed by ReleaseRetiredSettings.
   std::vector<SettingsMap*> mRetiredSettings;
   friend class BatchSteps;  // the batches' steps on the caller's thread
+  std::shared_ptr<HoldingArea> mHolding;
+  std::unique_ptr<HeldRemoval> NewHeldRemoval(HeldRemoval::Kind kind);
+  // Trades "#SharedObjects" (in the open base folder `base`) for an empty
+  // folder in `held`: true when all local storage went so.
+  static bool SwapOutSharedObjects(int base, HeldRemoval* held);
+  // The undo's parts: the moved entries of `held_folder` put back into
+  // `folder` without replacing anything; the names that could not be.
+  static std::vector<std::string> PutBack(int held_folder, int folder,
+                                          const std::vector<std::string>& names);
+  void RestoreRegistry(const HeldRemoval& held, const std::vector<std::string>& sites);
   std::unique_ptr<SettingsBatch> StartWrites(std::unique_ptr<SettingsBatch> batch);
 };
 

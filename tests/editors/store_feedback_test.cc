@@ -201,7 +201,9 @@ bool RanAsNobody() {
 TEST_F(StoreFeedbackTest, EveryMessageNamesWhatFailedWhereAndWhy) {
   if (RanAsNobody()) return;
   const std::string site = "a.example";
-  const std::string locked = StorageOf(site) + "/locked";
+  // The site's own storage folder, which nobody may change: it can
+  // neither be moved out of the store nor emptied.
+  const std::string locked = StorageOf(site);
   const std::string root = PanelLocalStorageRoot();
   // A folder whose entries nobody may remove.
   const auto lock = [&] {

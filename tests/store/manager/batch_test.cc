@@ -56,6 +56,8 @@ std::vector<SiteChange> LimitFor(const std::vector<std::string>& sites, double l
 std::map<std::string, Bytes> Contents(const TempStore& store) {
   std::map<std::string, Bytes> contents;
   for (const std::string& path : store.Tree()) {
+    // The panel's holding folders: what a batch moved out of the store.
+    if (path.find(SASM::kHoldingDirectory) != std::string::npos) continue;
     struct stat status;
     const std::string full = store.dir().Path(path);
     if (lstat(full.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
@@ -421,7 +423,8 @@ TEST_F(BatchFailureTest, OneSiteFailingIsReadBackAndTheOthersAreWritten) {
 
 TEST_F(BatchFailureTest, ASiteWhoseStorageStaysKeepsItsSettingsAndListing) {
   SettingsManager& manager = store.manager();
-  const std::string stuck = store.SharedObjects() + "/AB7/b.test/movie";
+  // A folder nobody may change can neither be moved out nor emptied.
+  const std::string stuck = store.SharedObjects() + "/AB7/b.test";
   const ChildOutcome outcome = RunInChild([&] {
     if (!BecomeUnprivileged() || chmod(stuck.c_str(), 0555) != 0) return 10;
     const auto batch =
