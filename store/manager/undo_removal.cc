@@ -224,12 +224,21 @@ RemovalUndo SettingsManager::UndoRemoval(std::unique_ptr<HeldRemoval> held) {
 void SettingsManager::FinishKilledRemovals() {
   const std::vector<std::string> held = Holding().TakeOverLeftovers();
   if (held.empty()) return;
-  const std::unordered_set<std::string> names(held.begin(), held.end());
+  // A site whose folder lies in a holding folder: its removal was
+  // confirmed, and only its listing was left to go, in memory (where the
+  // load may have dropped it already) and in the file. Unless the player
+  // made it again since.
+  const Descriptor system =
+      OpenFolder(SystemDirectory().mString, LastLink::kFollow, FolderUse::kAtCallsOnly);
   bool forgot = false;
-  for (const SimpleString& site : SiteDomains()) {
-    if (names.count(site.mString) == 0) continue;
-    // Its folder lies in a holding folder: the removal was confirmed, and
-    // only its listing was left to go.
+  for (const std::string& name : held) {
+    const SimpleString site(name.c_str());
+    struct stat status;
+    if (!CanNameSiteFolder(site) || IsMasterDomain(site) ||
+        (system.valid() &&
+         EntryStatus(system.get(), (layout::kSiteFolderPrefix + name).c_str(), &status))) {
+      continue;
+    }
     forgot = ForgetSite(site) || forgot;
   }
   if (forgot) WriteRegistry(RegistryRule::kMerge);
