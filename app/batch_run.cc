@@ -105,11 +105,12 @@ GtkWidget* AddProgressBar(GtkWidget* window) {
 
 void ShowProgress(_GnomeVZCapplet* context, GtkWidget* bar, BatchWords words,
                   const SASM::SettingsBatch& batch) {
-  const std::string text = batch_progress_text(context, words, batch.done(), batch.total());
+  const size_t done = batch.progress_done();
+  const size_t total = batch.progress_total();
+  const std::string text = batch_progress_text(context, words, done, total);
   gtk_progress_bar_set_text(GTK_PROGRESS_BAR(bar), text.c_str());
-  gtk_progress_bar_set_fraction(
-      GTK_PROGRESS_BAR(bar),
-      batch.total() == 0 ? 1.0 : static_cast<double>(batch.done()) / batch.total());
+  gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(bar),
+                                total == 0 ? 1.0 : static_cast<double>(done) / total);
   atk_object_set_name(gtk_widget_get_accessible(bar), text.c_str());
 }
 
@@ -182,5 +183,11 @@ void wait_for_store_with_window_alive(_GnomeVZCapplet* context, double limit_sec
 bool defer_close_while_batch_runs(_GnomeVZCapplet* context) {
   if (!context->batch_running) return false;
   context->close_requested = true;
+  // The windows go at once; the process ends once the batch has.
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* node = toplevels; node != nullptr; node = node->next) {
+    gtk_widget_hide(GTK_WIDGET(node->data));
+  }
+  g_list_free(toplevels);
   return true;
 }

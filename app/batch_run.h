@@ -7,8 +7,8 @@
 // insensitive, and keys typed are dropped, so that none acts on the store
 // afterwards. Work that lasts longer than half a second shows a progress
 // bar ("Saving 3,200 of 10,000 sites…") in the window that started it.
-// Close stays usable: pressed meanwhile, the panel closes once the batch
-// has ended, never in the middle of it.
+// Close stays usable: pressed meanwhile, every window goes at once and the
+// panel ends once the batch has ended, never in the middle of it.
 #ifndef ZINTAR_APP_BATCH_RUN_H_
 #define ZINTAR_APP_BATCH_RUN_H_
 

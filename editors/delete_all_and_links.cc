@@ -3,6 +3,7 @@
 #include "app/batch_run.h"
 #include "app/refresh.h"
 #include "app/web_page.h"
+#include "editors/removal_undo.h"
 #include "editors/store_feedback.h"
 #include "store/manager/settings_batch.h"
 #include "store/manager/settings_manager.h"
@@ -34,9 +35,11 @@ G_MODULE_EXPORT void on_clear_site_storage_button_clicked(GtkButton* /*button*/,
   const auto removal = manager->StartDeleteAll();
   run_batch(context, nullptr, removal.get(), BatchWords::kDeleting);
   const bool sites_removed = removal->all_succeeded();
+  std::unique_ptr<SASM::HeldRemoval> held = removal->TakeHeld();
   // Tried even when the sites could not all go.
-  const bool cache_removed = manager->RemoveAssetCache();
+  const bool cache_removed = manager->HoldAssetCache(held.get());
   finish_store_change(context, !sites_removed || !cache_removed);
+  offer_removal_undo(context, nullptr, {std::move(held), nullptr, {}});
 }
 
 G_MODULE_EXPORT void on_clear_site_data_checkbutton_toggled(GtkToggleButton* box,

@@ -10,6 +10,7 @@
 #include "app/refresh.h"
 #include "app/site_lists/filter.h"
 #include "editors/removal_confirmation.h"
+#include "editors/removal_undo.h"
 #include "editors/store_feedback.h"
 #include "settings/setting_base.h"
 #include "settings/storage_setting.h"
@@ -118,6 +119,43 @@ std::vector<SASM::SimpleString> SelectedSites(_GnomeVZCapplet* context, const ch
   return sites;
 }
 
+// The sites' storage limits as they are now, for the undo of a block.
+std::vector<SASM::SiteChange> LimitsOf(SASM::SettingsManager* store,
+                                       const std::vector<SASM::SimpleString>& sites) {
+  std::vector<SASM::SiteChange> limits;
+  const SASM::SimpleString key(SASM::keys::kLimit);
+  for (const SASM::SimpleString& site : sites) {
+    if (const SASM::SettingDataItem* limit = store->GetSetting(key, site)) {
+      limits.push_back({site.mString, {*limit}});
+    }
+  }
+  return limits;
+}
+
+}  // namespace
+
+void block_site_storage(_GnomeVZCapplet* context, GtkWidget* window,
+                        const std::vector<SASM::SimpleString>& sites) {
+  SASM::SettingsManager* store = context->settings_manager;
+  std::vector<SASM::SiteChange> before = LimitsOf(store, sites);
+  const auto written =
+      store->StartBatch(sites, find_site_list(kStorageList)
+                                   ->items_for(PermissionSetting::kSettingsPermissionBlock));
+  run_batch(context, window, written.get(), BatchWords::kSaving);
+  context->keep_storage_sizes = true;
+  // A block deletes the storage of the sites it was stored for; the
+  // other sites' sizes stay as shown.
+  const std::vector<SASM::SimpleString> blocked = written->succeeded();
+  context->storage_touched = &blocked;
+  const auto removal = store->StartRemovalBatch(blocked, SASM::BatchKind::kRemoveStorage);
+  run_batch(context, window, removal.get(), BatchWords::kDeleting);
+  finish_site_change(context, !removal->all_succeeded());
+  context->storage_touched = nullptr;
+  offer_removal_undo(context, window, {removal->TakeHeld(), nullptr, std::move(before)});
+}
+
+namespace {
+
 // Gives every selected site the chosen permission, the sites' files
 // written with the window alive; a Block of local storage then deletes
 // the storage of the sites whose block was stored.
@@ -127,28 +165,24 @@ void ChangeSelectedRows(_GnomeVZCapplet* context, SiteListKind kind, GtkCellRend
   const int state = ChosenState(renderer, iterator);
   GtkWidget* tree_view = get_widget(context->builder, list->tree_view_id);
   const ListPlace place(tree_view != nullptr ? GTK_TREE_VIEW(tree_view) : nullptr, kSiteDomain);
-  bool data_left_behind = false;
-  std::vector<SASM::SimpleString> blocked;
   // A choice that is not a permission would be written as some other one.
+  if (tree_view != nullptr && kind == kStorageList &&
+      state == PermissionSetting::kSettingsPermissionBlock) {
+    block_site_storage(context, gtk_widget_get_toplevel(tree_view),
+                       SelectedSites(context, list->tree_view_id));
+    place.Keep();
+    return;
+  }
+  bool data_left_behind = false;
   if (tree_view != nullptr && is_permission(state)) {
     GtkWidget* window = gtk_widget_get_toplevel(tree_view);
     SASM::SettingsManager* store = context->settings_manager;
     const auto written = store->StartBatch(SelectedSites(context, list->tree_view_id),
                                            list->items_for(static_cast<State>(state)));
     run_batch(context, window, written.get(), BatchWords::kSaving);
-    // A block deletes the storage of the sites it was stored for; the
-    // other sites' sizes stay as shown.
     context->keep_storage_sizes = true;
-    if (kind == kStorageList && state == PermissionSetting::kSettingsPermissionBlock) {
-      blocked = written->succeeded();
-      context->storage_touched = &blocked;
-      const auto removal = store->StartRemovalBatch(blocked, SASM::BatchKind::kRemoveStorage);
-      run_batch(context, window, removal.get(), BatchWords::kDeleting);
-      data_left_behind = !removal->all_succeeded();
-    }
   }
   finish_site_change(context, data_left_behind);
-  context->storage_touched = nullptr;
   place.Keep();
 }
 
@@ -211,6 +245,7 @@ void delete_selected_domains(_GnomeVZCapplet* context, const char* tree_view_id)
   // A failed removal leaves the site registered; the refresh shows it.
   finish_site_change(context, !removal->all_succeeded());
   place.MoveOnFromSelection();
+  offer_removal_undo(context, window, {removal->TakeHeld(), nullptr, {}});
 }
 
 extern "C" {

@@ -62,6 +62,11 @@ SASM::SimpleString get_domain_field(_GnomeVZCapplet* context, GtkTreeModel* mode
 // The cursor then moves on to the row after the removed ones.
 void delete_selected_domains(_GnomeVZCapplet* context, const char* tree_view_id);
 
+// Blocks the local storage of `sites`, their storage removed and the bar
+// that undoes it (limits and data) shown in `window`.
+void block_site_storage(_GnomeVZCapplet* context, GtkWidget* window,
+                        const std::vector<SASM::SimpleString>& sites);
+
 extern "C" {
 // Opening the per-site dialogs.
 G_MODULE_EXPORT void on_site_storage_button_clicked(GtkButton* button, _GnomeVZCapplet* context);

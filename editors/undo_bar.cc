@@ -15,10 +15,6 @@ namespace {
 
 // The pages that can show a bar.
 const char* const kPages[] = {"storage_vbox", "privacy_vbox"};
-// Opening these may change sites, after which an undo would not be the
-// user's intent any more.
-const char* const kSiteChangeButtons[] = {"site_storage_button", "clear_site_storage_button",
-                                          "site_privacy_button"};
 
 // One text per plural form, in the order of app/count_text.h.
 constexpr int32_t kResetForms[kPluralForms] = {97402, 97403, 97404};
@@ -27,7 +23,6 @@ constexpr char kBarKey[] = "zintar-reset-undo-bar";
 constexpr char kResetKey[] = "zintar-reset";
 constexpr char kLabelKey[] = "zintar-reset-label";
 constexpr char kButtonKey[] = "zintar-reset-button";
-constexpr char kWatchingKey[] = "zintar-reset-watching";
 
 void DeleteReset(gpointer reset) { delete static_cast<SettingsReset*>(reset); }
 
@@ -50,24 +45,6 @@ void OnResponse(GtkInfoBar* bar, gint response, gpointer data) {
   // The buttons go back to the global value; the refresh sets them
   // without their handlers running.
   finish_store_change(context);
-}
-
-void OnPageOrSiteChange(gpointer data) {
-  hide_reset_undo_bars(static_cast<_GnomeVZCapplet*>(data));
-}
-
-// Hides the bars when the user moves on: to another page, or to a dialog
-// that changes sites. Connected once per main window.
-void WatchForMovingOn(_GnomeVZCapplet* context) {
-  GtkWidget* notebook = get_widget(context->builder, "velmora_zintar_notebook");
-  if (notebook == nullptr || g_object_get_data(G_OBJECT(notebook), kWatchingKey) != nullptr) return;
-  g_object_set_data(G_OBJECT(notebook), kWatchingKey, GINT_TO_POINTER(1));
-  g_signal_connect_swapped(notebook, "switch-page", G_CALLBACK(OnPageOrSiteChange), context);
-  for (const char* id : kSiteChangeButtons) {
-    if (GtkWidget* button = get_widget(context->builder, id)) {
-      g_signal_connect_swapped(button, "clicked", G_CALLBACK(OnPageOrSiteChange), context);
-    }
-  }
 }
 
 // The page's bar, made the first time: an information bar above the
@@ -99,7 +76,6 @@ GtkWidget* EnsureBar(_GnomeVZCapplet* context, const char* page_id) {
   g_object_set_data(G_OBJECT(page), kBarKey, bar);
   g_object_set_data(G_OBJECT(bar), kLabelKey, label);
   g_object_set_data(G_OBJECT(bar), kButtonKey, button);
-  WatchForMovingOn(context);
   return bar;
 }
 

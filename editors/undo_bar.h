@@ -2,8 +2,10 @@
 // settings a global choice reset, with an Undo button that puts them and
 // the global value back.
 //
-// The bar stays until the next change, a page switch or the opening of a
-// per-site dialog or delete all; then the values kept for it are dropped.
+// The bar stays until the next global choice (a cancelled one does not
+// count) or the panel closes; a page switch, a cancelled dialog or a
+// per-site dialog opened and closed leave it. Then the values kept for it
+// are dropped.
 #ifndef ZINTAR_EDITORS_UNDO_BAR_H_
 #define ZINTAR_EDITORS_UNDO_BAR_H_
 

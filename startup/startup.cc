@@ -18,6 +18,7 @@
 #include "app/web_page.h"
 #include "editors/interrupted_change.h"
 #include "editors/list_context_menu.h"
+#include "editors/removal_undo.h"
 #include "editors/site_search_focus.h"
 #include "editors/site_sorting.h"
 #include "platform/home_directory.h"
@@ -222,6 +223,8 @@ _GnomeVZCapplet* start_panel(int* argc, char*** argv, int* exit_status, PanelIns
   context->selected_rows = nullptr;
   context->settings_manager = SettingBase::mSettingsManager;
   wait_for_store_with_window_alive(context);
+  // What a killed run left in the holding folders goes in the background.
+  context->settings_manager->FinishKilledRemovals();
 
   if (gtk_builder_add_from_string(context->builder, gnome_velmora_zintar_properties_ui,
                                   gnome_velmora_zintar_properties_ui_len, nullptr) == 0) {
@@ -265,6 +268,20 @@ _GnomeVZCapplet* start_panel(int* argc, char*** argv, int* exit_status, PanelIns
   return context;
 }
 
+void end_panel(_GnomeVZCapplet* context) {
+  // The windows go at once; the data of the removals still offered for
+  // undo is deleted for good meanwhile. The panels' lock is taken only for
+  // the length of a write, so none is held from here on.
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* node = toplevels; node != nullptr; node = node->next) {
+    gtk_widget_hide(GTK_WIDGET(node->data));
+  }
+  g_list_free(toplevels);
+  drop_removal_undos(context);
+  gdk_flush();
+  context->settings_manager->WaitForHeldRemovals();
+}
+
 int run_panel(int argc, char** argv) {
   int exit_status = 0;
   _GnomeVZCapplet* context = start_panel(&argc, &argv, &exit_status, PanelInstances::kOnePerStore);
@@ -283,5 +300,6 @@ int run_panel(int argc, char** argv) {
     return 1;
   }
   gtk_main();
+  end_panel(context);
   return 0;
 }

@@ -19,6 +19,11 @@
 // null with `*exit_status` 0, and the store was not opened. In-process
 // tests start many panels one after the other, each with kAny.
 enum class PanelInstances { kAny, kOnePerStore };
+// After the main window closed: every window hidden at once, the data of
+// the removals still offered for undo deleted for good; returns once the
+// holding folders are empty.
+void end_panel(_GnomeVZCapplet* context);
+
 _GnomeVZCapplet* start_panel(int* argc, char*** argv, int* exit_status,
                              PanelInstances instances = PanelInstances::kAny);
 

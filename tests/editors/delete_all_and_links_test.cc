@@ -205,9 +205,9 @@ TEST_F(DeleteAllTest, AssetCacheThatCannotGoIsReportedWithTheSitesGoneAllTheSame
     RunThisTestAsNobody();
     return;
   }
-  // A folder without write permission keeps its entry, and with it the
-  // asset cache.
-  const std::string locked = AssetCache() + "/locked";
+  // An asset cache without write permission can neither be moved out nor
+  // emptied: it keeps its entry.
+  const std::string locked = AssetCache();
   test_support::MakeDirs(locked);
   test_support::WriteFile(locked + "/held.bin", "held");
   ASSERT_EQ(chmod(locked.c_str(), 0555), 0);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/refresh.h"
+#include "editors/removal_undo.h"
 #include "editors/undo_bar.h"
 #include "settings/permission_setting.h"
 #include "settings/setting_base.h"
@@ -49,6 +50,17 @@ class GlobalDefaultsTest : public EditorTest {
     std::string text = Text(count == 1 ? 97402 : 97403);
     text.replace(text.find("{n}"), 3, std::to_string(count));
     return text;
+  }
+  // The main window's bar of a removal (a block of all local storage).
+  std::string RemovalBarText() {
+    GtkWidget* bar = removal_undo_bar(context_->main_dialog);
+    if (bar == nullptr || !gtk_widget_get_visible(bar)) return "";
+    return gtk_label_get_text(GTK_LABEL(removal_undo_bar_label(bar)));
+  }
+  void ClickRemovalUndo() {
+    gtk_button_clicked(
+        GTK_BUTTON(removal_undo_bar_button(removal_undo_bar(context_->main_dialog))));
+    RunPendingEvents();
   }
   void ClickUndo(const char* page_id) {
     gtk_button_clicked(GTK_BUTTON(reset_undo_bar_button(reset_undo_bar(context_, page_id))));
@@ -266,7 +278,8 @@ TEST_F(GlobalDefaultsTest, RefreshingTheButtonsWritesNothing) {
 
 // A global choice that reset sites' own values offers to undo it: the bar
 // counts the sites whose value changed, and Undo gives every file back its
-// bytes from before, the global value included.
+// bytes from before, the global value included. A block of all local
+// storage tells of the data it took, and its undo gives the data back too.
 TEST_F(GlobalDefaultsTest, AResetOfTheSitesOwnSettingsCanBeUndone) {
   const struct {
     const char* name;
@@ -305,26 +318,33 @@ TEST_F(GlobalDefaultsTest, AResetOfTheSitesOwnSettingsCanBeUndone) {
     ShowPage(c.page);
     refresh_page(context_, c.page);
     const std::map<std::string, Bytes> before = Files(sites);
+    const Bytes data = ReadFile(StorageOf("a.example") + "/settings.sol");
     if (c.confirm) AnswerDialog("deny_all_storage_prompt_dialog", GTK_RESPONSE_OK);
     Click(c.radio_button_id);
     EXPECT_NE(Files(sites), before);
-    EXPECT_EQ(BarText(c.page_id), ResetText(c.changed));
-
-    ClickUndo(c.page_id);
+    if (c.confirm) {
+      EXPECT_FALSE(PathExists(StorageOf("a.example")));
+      EXPECT_EQ(RemovalBarText().rfind("Local storage is blocked for every site; ", 0), 0u)
+          << RemovalBarText();
+      EXPECT_EQ(BarText(c.page_id), "");
+      ClickRemovalUndo();
+      EXPECT_EQ(RemovalBarText(), "");
+      EXPECT_EQ(ReadFile(StorageOf("a.example") + "/settings.sol"), data);
+    } else {
+      EXPECT_EQ(BarText(c.page_id), ResetText(c.changed));
+      ClickUndo(c.page_id);
+    }
     EXPECT_EQ(BarText(c.page_id), "");
     EXPECT_EQ(Files(sites), before);
     EXPECT_TRUE(Active(c.restored_button_id));
     EXPECT_EQ(Domains(), sites);
-    if (c.confirm) {
-      // The limits are back; the data that went cannot come back.
-      EXPECT_FALSE(PathExists(StorageOf("a.example")));
-    }
   }
 }
 
 // The bar counts only sites whose own value changed, and goes with the
-// next change, a switch of pages, or a per-site dialog; each choice's undo
-// reaches back to just before that choice.
+// next change only: a switch of pages, a per-site dialog opened and
+// closed, or a cancelled Block leave it; each choice's undo reaches back to
+// just before that choice.
 TEST_F(GlobalDefaultsTest, TheUndoBarLastsUntilTheNextChange) {
   std::vector<std::string> sites;
   for (int i = 0; i < 37; ++i) sites.push_back("site-" + std::to_string(i) + ".example");
@@ -349,15 +369,23 @@ TEST_F(GlobalDefaultsTest, TheUndoBarLastsUntilTheNextChange) {
   Click("site_privacy_always_ask_rbutton");
   EXPECT_EQ(BarText("privacy_vbox"), ResetText(36));
 
-  // A switch of pages takes the bar away, and so does a per-site dialog.
+  // Neither a switch of pages nor a per-site dialog takes the bar away,
+  // nor a Block that was cancelled; the next global choice does.
   ShowPage(kStoragePage);
-  EXPECT_EQ(BarText("privacy_vbox"), "");
+  ShowPage(kCameraAndMicPage);
+  EXPECT_EQ(BarText("privacy_vbox"), ResetText(36));
+  ShowPage(kStoragePage);
   Click("storage_prompt_radiobutton");
+  EXPECT_EQ(BarText("privacy_vbox"), "");
   EXPECT_EQ(BarText("storage_vbox"), ResetText(37));
   gtk_button_clicked(GTK_BUTTON(Widget("site_storage_button")));
   RunPendingEvents();
-  EXPECT_EQ(BarText("storage_vbox"), "");
   gtk_widget_hide(Widget("storage_by_site_dialog"));
+  EXPECT_EQ(BarText("storage_vbox"), ResetText(37));
+  AnswerDialog("deny_all_storage_prompt_dialog", GTK_RESPONSE_CANCEL);
+  Click("storage_block_radiobutton");
+  EXPECT_EQ(BarText("storage_vbox"), ResetText(37));
+  EXPECT_TRUE(Active("storage_prompt_radiobutton"));
 
   // A choice that changed no site's own value shows no bar.
   SettingBase(SASM::keys::kDefaultLimit, SASM::SettingsManager::MasterDomain())
