@@ -7,8 +7,8 @@
 
 #include "app/batch_run.h"
 #include "app/refresh.h"
-#include "editors/settings_reset.h"
 #include "editors/removal_undo.h"
+#include "editors/settings_reset.h"
 #include "editors/store_feedback.h"
 #include "editors/undo_bar.h"
 #include "settings/global_change.h"

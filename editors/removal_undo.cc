@@ -164,10 +164,9 @@ std::string removal_text(_GnomeVZCapplet* context, const SASM::HeldRemoval& held
       return localized_text(context, kEverything, "All site data was deleted.");
     case Kind::kSites:
       if (count == 1) {
-        text = held.bytes() != 0
-                   ? localized_text(context, kOneSiteAndData,
-                                    "{site} and its {size} of data were removed.")
-                   : localized_text(context, kOneSite, "{site} was removed.");
+        text = held.bytes() != 0 ? localized_text(context, kOneSiteAndData,
+                                                  "{site} and its {size} of data were removed.")
+                                 : localized_text(context, kOneSite, "{site} was removed.");
       } else {
         text = held.bytes() != 0 ? Counted(context, kSitesAndDataForms, count,
                                            "{n} site and {size} of data were removed.",

@@ -138,9 +138,8 @@ void block_site_storage(_GnomeVZCapplet* context, GtkWidget* window,
                         const std::vector<SASM::SimpleString>& sites) {
   SASM::SettingsManager* store = context->settings_manager;
   std::vector<SASM::SiteChange> before = LimitsOf(store, sites);
-  const auto written =
-      store->StartBatch(sites, find_site_list(kStorageList)
-                                   ->items_for(PermissionSetting::kSettingsPermissionBlock));
+  const auto written = store->StartBatch(
+      sites, find_site_list(kStorageList)->items_for(PermissionSetting::kSettingsPermissionBlock));
   run_batch(context, window, written.get(), BatchWords::kSaving);
   context->keep_storage_sizes = true;
   // A block deletes the storage of the sites it was stored for; the

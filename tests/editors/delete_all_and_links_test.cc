@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/refresh.h"
+#include "editors/removal_undo.h"
 #include "settings/setting_base.h"
 #include "store/manager/settings_manager.h"
 #include "tests/app/panel_test_support.h"
@@ -184,6 +185,42 @@ TEST_F(DeleteAllTest, OkDeletesEverySiteAndTheAssetCacheKeepingTheGlobalSettings
   EXPECT_TRUE(PathExists(SharedObjects()));
   EXPECT_FALSE(PathExists(AssetCache()));
   EXPECT_EQ(FindMessage(), nullptr);
+}
+
+// The data leaves the store at once and the main window's bar offers its
+// undo, which stays over a page switch and puts back every site, its
+// files, its storage and the asset cache.
+TEST_F(DeleteAllTest, DeleteAllCanBeUndone) {
+  std::vector<Bytes> before;
+  for (const char* site : kSites) {
+    before.push_back(test_support::ReadFile(SystemDirectory() + "/#" + site + "/settings.sol"));
+    before.push_back(test_support::ReadFile(SiteStorage(site)));
+  }
+  before.push_back(test_support::ReadFile(AssetCache() + "/asset.bin"));
+  DeleteAll("clear_site_data_button", GTK_RESPONSE_OK, false);
+  ExpectSitesGone();
+  EXPECT_FALSE(PathExists(AssetCache()));
+  GtkWidget* bar = removal_undo_bar(context_->main_dialog);
+  ASSERT_NE(bar, nullptr);
+  for (int page : {0, 3}) {
+    gtk_notebook_set_current_page(GTK_NOTEBOOK(Widget("velmora_zintar_notebook")), page);
+    test_support::RunPendingEvents();
+  }
+  EXPECT_TRUE(gtk_widget_get_visible(bar));
+  EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(removal_undo_bar_label(bar))),
+               "All site data was deleted.");
+  gtk_button_clicked(GTK_BUTTON(removal_undo_bar_button(bar)));
+  test_support::RunPendingEvents();
+  EXPECT_FALSE(gtk_widget_get_visible(bar));
+  std::vector<Bytes> after;
+  for (const char* site : kSites) {
+    after.push_back(test_support::ReadFile(SystemDirectory() + "/#" + site + "/settings.sol"));
+    after.push_back(test_support::ReadFile(SiteStorage(site)));
+  }
+  after.push_back(test_support::ReadFile(AssetCache() + "/asset.bin"));
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(context_->settings_manager->SiteNames(),
+            (std::vector<std::string>{kSites[0], kSites[1], kSites[2]}));
 }
 
 constexpr char kScenarioRan[] = "the unprivileged scenario ran to its end";
