@@ -97,7 +97,8 @@ TEST_F(BatchRunTest, WhileManySitesAreWrittenThePanelIsBusyAndClosesOnlyAfter) {
   EXPECT_TRUE(Sensitive("velmora_zintar_notebook"));
   for (const std::string& site : sites) {
     EXPECT_EQ(
-        context_->settings_manager->GetSetting(SASM::keys::kLimit, site.c_str())->mData.number, 0.0)
+        context_->settings_manager->GetSetting(SASM::keys::kLimit, site.c_str())->mData.number,
+        0.0)
         << site;
   }
   // The Close pressed meanwhile closes the panel once the handler is done.

@@ -209,8 +209,8 @@ TEST_F(ListPlaceTest, ALongNameNeverPushesTheSiteColumnOutOfView) {
     // room an ellipsized text asks for ("..." and nothing else).
     gint start = 0;
     gint width = 0;
-    ASSERT_TRUE(gtk_tree_view_column_cell_get_position(site, GTK_CELL_RENDERER(renderers->data),
-                                                       &start, &width));
+    ASSERT_TRUE(gtk_tree_view_column_cell_get_position(
+        site, GTK_CELL_RENDERER(renderers->data), &start, &width));
     g_list_free(renderers);
     EXPECT_EQ(ellipsize, PANGO_ELLIPSIZE_MIDDLE);
     EXPECT_GT(width, gtk_tree_view_column_get_width(site) / 2) << "from " << start;
