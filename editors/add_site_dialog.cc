@@ -1,11 +1,14 @@
 #include "editors/add_site_dialog.h"
 
+#include <algorithm>
+
 #include <cstring>
 #include <string>
 
 #include "app/count_text.h"
 #include "app/localize.h"
 #include "app/refresh.h"
+#include "editors/removal_undo.h"
 #include "editors/site_dialogs.h"
 #include "editors/site_name.h"
 #include "editors/store_feedback.h"
@@ -219,6 +222,20 @@ G_MODULE_EXPORT void on_new_site_add_button_clicked(GtkButton* /*button*/,
   const State state = get_combo_permission_enum(context, "new_site_permission");
   bool data_left_behind = false;
   bool registered = false;
+  // Listed already: as the player registered it, or as the name the text
+  // stands for.
+  const std::vector<std::string> listed_sites = context->settings_manager->SiteNames();
+  const bool listed_already =
+      listed || std::find(listed_sites.begin(), listed_sites.end(), name) != listed_sites.end();
+  GtkWidget* window = get_widget(context->builder, list->dialog_id);
+  if (listed_already && (listed || RefusalOf(name) == nullptr) && list->kind == kStorageList &&
+      state == PermissionSetting::kSettingsPermissionBlock) {
+    // A block like any other: its data goes with an undo.
+    block_site_storage(context, window, {domain});
+    SelectSiteRow(context, *list, name);
+    tell_listed_already(context, window, name, true);
+    return;
+  }
   if (const Refusal* refusal = listed ? nullptr : RefusalOf(name)) {
     KeepNewSiteDialogOpen(context, entry, *refusal);
   } else if (!context->settings_manager->AddDomainWithDefaultSettings(domain)) {
@@ -234,6 +251,7 @@ G_MODULE_EXPORT void on_new_site_add_button_clicked(GtkButton* /*button*/,
   }
   finish_site_change(context, data_left_behind);
   if (registered) SelectSiteRow(context, *list, name);
+  if (registered && listed_already) tell_listed_already(context, window, name, false);
 }
 
 }  // extern "C"

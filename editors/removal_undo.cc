@@ -26,6 +26,8 @@ constexpr int32_t kAllStorageBlocked = 98109;
 constexpr int32_t kOneSiteStorage = 98110;
 constexpr int32_t kSitesStorageForms = 98111;
 constexpr int32_t kNotRestoredForms = 98114;
+constexpr int32_t kListedAlready = 98117;
+constexpr int32_t kListedAlreadyAndBlocked = 98118;
 constexpr int32_t kUndoText = 97405;
 // At most this many sites are named where some were not restored.
 constexpr size_t kNamedAtMost = 3;
@@ -185,6 +187,28 @@ std::string removal_text(_GnomeVZCapplet* context, const SASM::HeldRemoval& held
   }
   if (count > 0) text = replace_placeholder(text, "site", Shown(sites[0].mString));
   return replace_placeholder(text, "size", size);
+}
+
+void tell_listed_already(_GnomeVZCapplet* context, GtkWidget* window, const std::string& name,
+                         bool blocked) {
+  GtkWidget* bar = EnsureBar(context, window != nullptr ? window : context->main_dialog);
+  if (bar == nullptr) return;
+  const bool offered = g_object_get_data(G_OBJECT(bar), kOfferKey) != nullptr;
+  // The undo of an earlier removal is not taken away by a note.
+  if (offered && !blocked) return;
+  std::string text;
+  if (offered) {
+    // The block that went with it: told with its undo.
+    text = replace_placeholder(
+        localized_text(context, kListedAlreadyAndBlocked, "{site} was listed already. {removed}"),
+        "removed", gtk_label_get_text(GTK_LABEL(removal_undo_bar_label(bar))));
+  } else {
+    text = localized_text(context, kListedAlready,
+                          "{site} was listed already; its setting was changed.");
+    gtk_widget_hide(removal_undo_bar_button(bar));
+  }
+  SetMessage(bar, replace_placeholder(text, "site", Shown(name.c_str())));
+  gtk_widget_show(bar);
 }
 
 void offer_removal_undo(_GnomeVZCapplet* context, GtkWidget* window, RemovalUndoOffer offer) {

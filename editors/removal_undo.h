@@ -46,6 +46,12 @@ void drop_removal_undos(_GnomeVZCapplet* context);
 // choice is a change of its kind.
 void drop_global_removal_undo(_GnomeVZCapplet* context);
 
+// The site `name` the user added is listed already: said in `window`'s
+// bar, before what the block it got took (`blocked`, with its undo); a
+// bar that offers the undo of an earlier removal is left as it is.
+void tell_listed_already(_GnomeVZCapplet* context, GtkWidget* window, const std::string& name,
+                         bool blocked);
+
 // The bar's message for what `held` took, in the panel's language.
 std::string removal_text(_GnomeVZCapplet* context, const SASM::HeldRemoval& held);
 

@@ -1,6 +1,7 @@
 // The add-site dialog, opened from each per-site dialog and driven through
 // its widgets, with the settings files and the registry checked afterwards.
 #include "editors/add_site_dialog.h"
+#include "editors/removal_undo.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +138,62 @@ TEST_F(AddSiteDialogTest, AddingAListedSiteChangesOnlyThatPermission) {
   EXPECT_EQ(VersionOf(MasterFile()), master);
   EXPECT_EQ(ReadFile(SiteFile("listed.example")),
             SiteFileBytes("listed.example", Site().Limit(-1.0).Camera(kAllow)));
+}
+
+// The domains of the selected rows of a tree view.
+std::vector<std::string> SelectedDomains(GtkWidget* view) {
+  std::vector<std::string> names;
+  GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(view));
+  GtkTreeModel* model = nullptr;
+  GList* rows = gtk_tree_selection_get_selected_rows(selection, &model);
+  for (GList* row = rows; row != nullptr; row = row->next) {
+    GtkTreeIter iterator;
+    gtk_tree_model_get_iter(model, &iterator, static_cast<GtkTreePath*>(row->data));
+    gchar* text = nullptr;
+    gtk_tree_model_get(model, &iterator, kSiteDomain, &text, -1);
+    names.push_back(text != nullptr ? text : "");
+    g_free(text);
+  }
+  g_list_free_full(rows, reinterpret_cast<GDestroyNotify>(gtk_tree_path_free));
+  return names;
+}
+
+// Adding a listed site says so and selects its row; a Block chosen there
+// takes the site's data with an undo, as any block does.
+TEST_F(AddSiteDialogTest, AddingAListedSiteSaysSoAndItsBlockCanBeUndone) {
+  AddSite("listed.example", true);
+  AddSite("other.example");
+  const Bytes file = ReadFile(SiteFile("listed.example"));
+  const Bytes data = ReadFile(StorageOf("listed.example") + "/settings.sol");
+  const auto bar_text = [this] {
+    GtkWidget* bar = removal_undo_bar(Widget(kStorage.dialog));
+    return bar != nullptr && gtk_widget_get_visible(bar)
+               ? std::string(gtk_label_get_text(GTK_LABEL(removal_undo_bar_label(bar))))
+               : std::string();
+  };
+  FillNewSite(kStorage, kAsk, "listed.example");
+  ClickAdd();
+  EXPECT_EQ(bar_text(), "listed.example was listed already; its setting was changed.");
+  EXPECT_EQ(SelectedDomains(Widget(kStorage.tree_view)),
+            std::vector<std::string>{"listed.example"});
+
+  FillNewSite(kStorage, kBlock, "listed.example");
+  ClickAdd();
+  EXPECT_FALSE(PathExists(StorageOf("listed.example")));
+  const std::string text = bar_text();
+  EXPECT_EQ(
+      text.rfind("listed.example was listed already. The local storage of listed.example (", 0), 0u)
+      << text;
+  EXPECT_EQ(SelectedDomains(Widget(kStorage.tree_view)),
+            std::vector<std::string>{"listed.example"});
+  GtkWidget* bar = removal_undo_bar(Widget(kStorage.dialog));
+  gtk_button_clicked(GTK_BUTTON(removal_undo_bar_button(bar)));
+  RunPendingEvents();
+  // Back to Ask, the permission before the block, with its data.
+  EXPECT_EQ(ReadFile(SiteFile("listed.example")),
+            SiteFileBytes("listed.example", Site().Limit(0.0)));
+  EXPECT_EQ(ReadFile(StorageOf("listed.example") + "/settings.sol"), data);
+  EXPECT_NE(file, Bytes());
 }
 
 // What is typed is made the name that pages of the site reach the player
