@@ -1,7 +1,6 @@
 #include "editors/add_site_dialog.h"
 
 #include <algorithm>
-
 #include <cstring>
 #include <string>
 

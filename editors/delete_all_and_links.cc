@@ -5,6 +5,7 @@
 #include "app/web_page.h"
 #include "editors/removal_undo.h"
 #include "editors/store_feedback.h"
+#include "editors/stored_amount.h"
 #include "store/manager/settings_batch.h"
 #include "store/manager/settings_manager.h"
 #include "strings/string_manager.h"
@@ -23,6 +24,7 @@ G_MODULE_EXPORT void on_clear_site_storage_button_clicked(GtkButton* /*button*/,
   set_toggle(context, "clear_site_data_checkbutton", true);
   // Cancel takes Enter: a stray key must not delete everything.
   set_default_and_focus(context, "clear_site_data_dialog", "clear_site_data_button2");
+  show_storage_amount(context, "clear_site_data_dialog");
   if (!run_dialog(context, "clear_site_data_dialog")) return;
 
   GtkWidget* box = get_widget(context->builder, "clear_site_data_checkbutton");

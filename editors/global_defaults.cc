@@ -10,6 +10,7 @@
 #include "editors/removal_undo.h"
 #include "editors/settings_reset.h"
 #include "editors/store_feedback.h"
+#include "editors/stored_amount.h"
 #include "editors/undo_bar.h"
 #include "settings/global_change.h"
 #include "settings/permission_setting.h"
@@ -97,6 +98,7 @@ G_MODULE_EXPORT void on_storage_block_radiobutton_toggled(GtkToggleButton* butto
   // Cancel takes Enter: a stray key must not block every site and delete
   // all local storage.
   set_default_and_focus(context, "deny_all_storage_prompt_dialog", "deny_all_storage_button1");
+  show_storage_amount(context, "deny_all_storage_prompt_dialog");
   // A cancel leaves the bars of the change before.
   if (run_dialog(context, "deny_all_storage_prompt_dialog")) {
     DropGlobalUndos(context);

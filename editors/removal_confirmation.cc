@@ -2,6 +2,7 @@
 
 #include "app/count_text.h"
 #include "app/localize.h"
+#include "editors/stored_amount.h"
 #include "strings/string_manager.h"
 
 namespace {
@@ -10,6 +11,9 @@ namespace {
 // language with fewer forms repeats its last.
 constexpr int32_t kFirstForm = 97300;
 constexpr const char* kFallback = "Remove {n} sites and the data they store?";
+// The same with the amount of data.
+constexpr int32_t kFirstFormWithSize = 98120;
+constexpr const char* kFallbackWithSize = "Remove {n} sites and the {size} of data they store?";
 
 }  // namespace
 
@@ -17,12 +21,15 @@ int32_t site_removal_question_id(int32_t language, unsigned long count) {
   return kFirstForm + plural_form(language, count);
 }
 
-std::string site_removal_question(_GnomeVZCapplet* context, unsigned long count) {
+std::string site_removal_question(_GnomeVZCapplet* context, unsigned long count, uint64_t bytes) {
   const int32_t language = context->string_manager->GetCurrentSystemLanguageID();
   // Put in by hand: a translated text is never a format.
-  return replace_placeholder(
-      localized_text(context, site_removal_question_id(language, count), kFallback), "n",
-      grouped_number(language, count));
+  const std::string text =
+      bytes == 0 ? localized_text(context, site_removal_question_id(language, count), kFallback)
+                 : localized_text(context, kFirstFormWithSize + plural_form(language, count),
+                                  kFallbackWithSize);
+  return replace_placeholder(replace_placeholder(text, "n", grouped_number(language, count)),
+                             "size", size_text(bytes));
 }
 
 bool confirm_site_removal(_GnomeVZCapplet* context, GtkWidget* parent,
@@ -32,7 +39,7 @@ bool confirm_site_removal(_GnomeVZCapplet* context, GtkWidget* parent,
       parent != nullptr ? GTK_WINDOW(parent) : nullptr,
       static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
       GTK_MESSAGE_WARNING, GTK_BUTTONS_NONE, "%s",
-      site_removal_question(context, names.size()).c_str());
+      site_removal_question(context, names.size(), stored_bytes(context, names)).c_str());
   if (names.size() <= kNamedSitesAtMost) {
     std::string listed;
     for (const std::string& name : names) {

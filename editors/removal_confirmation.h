@@ -1,7 +1,7 @@
 // The question asked before several sites are removed at once: the
-// removal takes each site's settings and all the data it stores, which
-// cannot come back. One site goes without a question, as a click on its
-// row's Remove always did.
+// removal takes each site's settings and all the data it stores, and says
+// how much that is. One site goes without a question: its removal can be
+// undone from the bar it shows.
 #ifndef ZINTAR_EDITORS_REMOVAL_CONFIRMATION_H_
 #define ZINTAR_EDITORS_REMOVAL_CONFIRMATION_H_
 
@@ -22,8 +22,10 @@ constexpr size_t kNamedSitesAtMost = 3;
 int32_t site_removal_question_id(int32_t language, unsigned long count);
 
 // The question for `count` sites in the panel's language, with the number
-// put in, its digits grouped as the language groups them.
-std::string site_removal_question(_GnomeVZCapplet* context, unsigned long count);
+// put in, its digits grouped as the language groups them, and the `bytes`
+// of data they store (none: not said).
+std::string site_removal_question(_GnomeVZCapplet* context, unsigned long count,
+                                  uint64_t bytes = 0);
 
 // True when the removal of the sites `names` (as stored) may go ahead: at
 // once for one site or none, else only after the user's OK in a modal

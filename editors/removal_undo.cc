@@ -7,6 +7,7 @@
 #include "app/count_text.h"
 #include "app/localize.h"
 #include "editors/store_feedback.h"
+#include "editors/stored_amount.h"
 #include "settings/storage_setting.h"
 #include "store/manager/setting_keys.h"
 #include "store/manager/settings_manager.h"
@@ -52,15 +53,7 @@ std::string Shown(const char* name) {
   return shown;
 }
 
-std::string SizeText(uint64_t bytes) {
-  // The texts of the sizes are loaded with the first storage setting.
-  if (StorageSetting::mNoneString == nullptr) {
-    StorageSetting(SASM::keys::kDefaultLimit, SASM::SettingsManager::MasterDomain());
-  }
-  char text[80];
-  StorageSetting::formatSpaceUsed(static_cast<double>(bytes), text, sizeof text);
-  return text;
-}
+std::string SizeText(uint64_t bytes) { return size_text(bytes); }
 
 std::string Counted(_GnomeVZCapplet* context, int32_t first_form, uint64_t count,
                     const char* english_one, const char* english_more) {

@@ -41,6 +41,10 @@ const int32_t kUsedIDs[] = {
     97500, 97501, 97502, 97503, 97504, 97505,
     97600, 97601, 97602, 97603, 97604, 97610, 97611, 97620, 97621, 97622, 97623,
     98600, 98601, 98602, 98603, 98604,
+    // The bars of removals and their undo, and the amounts the questions
+    // before removals tell.
+    98100, 98101, 98102, 98103, 98104, 98105, 98106, 98107, 98108, 98109, 98110, 98111,
+    98112, 98113, 98114, 98115, 98116, 98117, 98118, 98119, 98120, 98121, 98122,
 };
 
 // The suffix of each language's web addresses, by language index.
