@@ -19,6 +19,7 @@
 
 #include "app/refresh.h"
 #include "editors/removal_undo.h"
+#include "editors/stored_amount.h"
 #include "settings/setting_base.h"
 #include "store/manager/settings_manager.h"
 #include "tests/app/panel_test_support.h"
@@ -197,7 +198,19 @@ TEST_F(DeleteAllTest, DeleteAllCanBeUndone) {
     before.push_back(test_support::ReadFile(SiteStorage(site)));
   }
   before.push_back(test_support::ReadFile(AssetCache() + "/asset.bin"));
-  DeleteAll("clear_site_data_button", GTK_RESPONSE_OK, false);
+  // The question says how much local storage goes, once it is measured.
+  std::string amount;
+  {
+    ModalAnswer answer(GTK_TYPE_DIALOG, GTK_RESPONSE_OK, [&](GtkDialog* dialog) {
+      GtkWidget* label = storage_amount_label(GTK_WIDGET(dialog));
+      if (label == nullptr || !gtk_widget_get_visible(label)) return false;
+      amount = gtk_label_get_text(GTK_LABEL(label));
+      return true;
+    });
+    gtk_button_clicked(GTK_BUTTON(Widget("clear_site_data_button")));
+    EXPECT_TRUE(answer.answered());
+  }
+  EXPECT_NE(amount.find(" of local storage will be deleted."), std::string::npos) << amount;
   ExpectSitesGone();
   EXPECT_FALSE(PathExists(AssetCache()));
   GtkWidget* bar = removal_undo_bar(context_->main_dialog);

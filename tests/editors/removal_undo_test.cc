@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "startup/startup.h"
 #include "store/manager/holding_area.h"
 #include "store/manager/settings_manager.h"
 #include "tests/editors/modal_answer.h"
@@ -53,9 +54,13 @@ class RemovalUndoTest : public SiteDialogsTest {
     }
     return files;
   }
-  // Whatever files the holding folders still hold.
+  // Whether the panel's holding folder holds nothing, once its deletions
+  // ended.
   bool HoldingEmpty() {
     context_->settings_manager->WaitForHeldRemovals();
+    return NothingHeld();
+  }
+  bool NothingHeld() {
     const std::string own = context_->settings_manager->Holding().own_path();
     std::vector<std::string> entries;
     SASM::ListFolder(own.c_str(), &entries);
@@ -109,9 +114,19 @@ TEST_F(RemovalUndoTest, EveryRemovalCanBeUndoneFromItsDialog) {
     // the bar, and the data of the several is deleted for good.
     SelectRows(kind->tree_view, {0, 3});
     {
-      const ModalAnswer confirm(GTK_TYPE_MESSAGE_DIALOG, GTK_RESPONSE_OK);
+      // The question says how much data goes.
+      std::string question;
+      const ModalAnswer confirm(GTK_TYPE_MESSAGE_DIALOG, GTK_RESPONSE_OK, [&](GtkDialog* dialog) {
+        gchar* text = nullptr;
+        g_object_get(dialog, "text", &text, nullptr);
+        question = text != nullptr ? text : "";
+        g_free(text);
+        return true;
+      });
       Remove(*kind);
       EXPECT_TRUE(confirm.answered());
+      EXPECT_EQ(question.rfind("Remove 2 sites and the ", 0), 0u) << question;
+      EXPECT_TRUE(EndsWith(question, " of data they store?")) << question;
     }
     const std::string two = BarText(kind->dialog);
     EXPECT_EQ(two.rfind("2 sites and ", 0), 0u) << two;
@@ -168,6 +183,23 @@ TEST_F(RemovalUndoTest, ASiteThePlayerMadeAgainIsNotRestored) {
   EXPECT_FALSE(
       gtk_widget_get_visible(removal_undo_bar_button(removal_undo_bar(Widget(kStorage.dialog)))));
   EXPECT_TRUE(HoldingEmpty());
+}
+
+// Closing the panel with a removal's undo offered: every window goes, and
+// the held data is deleted for good before the process may end.
+TEST_F(RemovalUndoTest, ClosingDeletesWhatTheUndoHeld) {
+  ClearSites();
+  AddSite("a.example", true);
+  Open(kStorage);
+  SelectRows(kStorage.tree_view, {0});
+  Remove(kStorage);
+  ASSERT_NE(BarText(kStorage.dialog), "");
+  context_->settings_manager->WaitForHeldRemovals();
+  EXPECT_FALSE(NothingHeld());
+  end_panel(context_);
+  EXPECT_FALSE(gtk_widget_get_visible(Widget(kStorage.dialog)));
+  EXPECT_FALSE(gtk_widget_get_visible(context_->main_dialog));
+  EXPECT_TRUE(NothingHeld());
 }
 
 }  // namespace

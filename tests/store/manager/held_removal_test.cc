@@ -217,6 +217,23 @@ TEST(HeldRemovalTest, ASiteThePlayerMadeAgainIsKeptAsThePlayerMadeIt) {
   EXPECT_EQ(LeftInHolding(store), std::vector<std::string>());
 }
 
+// Delete all's progress counts the sites (their settings folders), not
+// the entries of their storage, which goes in one step.
+TEST(HeldRemovalTest, DeleteAllCountsSites) {
+  TempStore store;
+  MakeStore(store, kFive);
+  for (const std::string& site : kFive) {
+    for (int i = 0; i < 3; ++i) {
+      WriteFile(store.SharedObjects() + "/AB7/" + site + "/extra" + std::to_string(i), "x");
+    }
+  }
+  SettingsManager& manager = store.manager();
+  const auto batch = manager.StartDeleteAll();
+  EXPECT_EQ(batch->progress_total(), kFive.size());
+  EXPECT_TRUE(manager.RunBatch(batch.get()));
+  EXPECT_EQ(batch->progress_done(), kFive.size());
+}
+
 // Kills the panel's process at random moments of a removal of many sites
 // and of delete all; the next start empties the holding folders and shows
 // a registry whose every site has its settings folder.
