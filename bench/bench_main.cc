@@ -121,6 +121,9 @@ struct Row {
   // When set, the row shows this counter of the figure, in seconds, and
   // not the figure's time.
   const char* counter = nullptr;
+  // When set, the row shows the figure's time (or `counter`) over this
+  // counter of the same figure.
+  const char* over = nullptr;
 };
 
 // The goal of every bulk action through the panel, and of the store's own
@@ -204,11 +207,25 @@ const std::vector<Row>& Rows() {
       {"  longest main-loop block", "bulk_global_camera", {}, kBlockGoal, "longest_block"},
       {"bulk: delete all, panel / write floor", "bulk_delete_all", {"floor_write"}, kBulkGoal},
       {"  longest main-loop block", "bulk_delete_all", {}, kBlockGoal, "longest_block"},
+      {"  shown / rm -rf of the same trees", "bulk_delete_all", {}, "0.1x", nullptr, "rm_rf"},
+      {"  disk clean / rm -rf of the same trees",
+       "bulk_delete_all",
+       {},
+       "1.2x",
+       "disk_clean",
+       "rm_rf"},
       {"bulk: remove 5,000 selected sites, panel / write floor",
        "bulk_remove_sites",
        {"floor_write"},
        kBulkGoal},
       {"  longest main-loop block", "bulk_remove_sites", {}, kBlockGoal, "longest_block"},
+      {"  shown / rm -rf of the same trees", "bulk_remove_sites", {}, "0.1x", nullptr, "rm_rf"},
+      {"  disk clean / rm -rf of the same trees",
+       "bulk_remove_sites",
+       {},
+       "1.2x",
+       "disk_clean",
+       "rm_rf"},
   };
   return rows;
 }
@@ -217,6 +234,12 @@ std::string Cell(const CollectingReporter& results, const Row& row, int sites) {
   const double seconds = results.Seconds(row.figure, sites, row.counter);
   if (seconds < 0) return "-";
   char text[96];
+  if (row.over != nullptr) {
+    const double over = results.Seconds(row.figure, sites, row.over);
+    if (over <= 0) return "-";
+    snprintf(text, sizeof text, "%.2fx (%.3f s / %.3f s)", seconds / over, seconds, over);
+    return text;
+  }
   if (row.counter != nullptr) {
     snprintf(text, sizeof text, "%.3f s", seconds);
     return text;

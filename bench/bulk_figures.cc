@@ -3,19 +3,29 @@
 // many selected sites from the storage list. Each is timed from the action
 // (the click, or the OK that confirms it) until its work is done and the
 // main loop has nothing left to do; beside it, the longest time the main
-// loop went without dispatching meanwhile.
+// loop went without dispatching meanwhile. For Delete All and the removal
+// of sites, whose data goes into the panel's holding folder and is deleted
+// for good in the background once the undo goes, also the time until the
+// disk is clean (the undo dropped at once), beside `rm -rf` of a copy of
+// the same trees made in the same run.
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "app/context.h"
 #include "bench/figures.h"
 #include "bench/other_writer.h"
 #include "bench/panel_driver.h"
 #include "bench/store_maker.h"
+#include "editors/removal_undo.h"
+#include "store/manager/settings_manager.h"
+#include "store/manager/store_layout.h"
 #include "platform/linux_file_manager.h"
 #include "tests/editors/modal_answer.h"
 
@@ -87,10 +97,11 @@ class ActionClock {
   // iteration its time and the longest block.
   void Finish(benchmark::State& state, _GnomeVZCapplet* context) {
     RunUntilSettled(context);
-    const double seconds = static_cast<double>(g_get_monotonic_time() - mStart) / 1e6;
-    state.SetIterationTime(seconds);
+    state.SetIterationTime(Seconds());
     state.counters["longest_block"] = mWatch.LongestSeconds();
   }
+  // Since Start.
+  double Seconds() const { return static_cast<double>(g_get_monotonic_time() - mStart) / 1e6; }
 
  private:
   MainLoopWatch mWatch;
@@ -162,10 +173,43 @@ void RemoveCopy(const Store& copy) {
   files.RemoveFileAtPath(copy.home.c_str());
 }
 
+// `rm -rf` of `paths`, timed until it ends (the disk starts synced); -1
+// when it failed. Both sides are timed until their last removal returned:
+// a sync afterwards would count the other programs' writes on the disk.
+double TimedRemoveByRm(const std::vector<std::string>& paths) {
+  std::vector<char*> argv = {const_cast<char*>("rm"), const_cast<char*>("-rf"),
+                             const_cast<char*>("--")};
+  for (const std::string& path : paths) argv.push_back(const_cast<char*>(path.c_str()));
+  argv.push_back(nullptr);
+  SyncDisk();
+  const gint64 start = g_get_monotonic_time();
+  const pid_t child = fork();
+  if (child == 0) {
+    execvp("rm", argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0) {
+    return -1;
+  }
+  return static_cast<double>(g_get_monotonic_time() - start) / 1e6;
+}
+
+// After a removal was shown: its undo dropped at once, the time from the
+// OK until what it held is deleted.
+void TimeUntilClean(benchmark::State& state, _GnomeVZCapplet* context, const ActionClock& clock) {
+  drop_removal_undos(context);
+  context->settings_manager->WaitForHeldRemovals();
+  state.counters["disk_clean"] = clock.Seconds();
+}
+
 // Clicks `button_id` and confirms with OK the modal dialog of `type` that
-// it runs (`dialog_id`'s, when given); the clock starts at the OK.
+// it runs (`dialog_id`'s, when given); the clock starts at the OK. `after`
+// runs once the action's work is shown.
 void ClickAndConfirm(benchmark::State& state, _GnomeVZCapplet* context, const char* button_id,
-                     GType type, const char* dialog_id) {
+                     GType type, const char* dialog_id,
+                     const std::function<void(const ActionClock&)>& after = nullptr) {
   ActionClock clock;
   GtkWidget* wanted = dialog_id != nullptr ? Widget(context, dialog_id) : nullptr;
   {
@@ -181,6 +225,25 @@ void ClickAndConfirm(benchmark::State& state, _GnomeVZCapplet* context, const ch
     return;
   }
   clock.Finish(state, context);
+  if (after) after(clock);
+}
+
+// The data trees of the store below `home`: its system folder and local
+// storage.
+std::vector<std::string> StoreTrees(const std::string& home) {
+  const std::string base = home + "/.kaldevon/Zintar_Player";
+  return {base + "/" + SASM::layout::kSystemDirectory,
+          base + "/" + SASM::layout::kSharedObjectsDirectory};
+}
+
+// `rm -rf` of the trees `paths_of` names in a new copy of `store`, as the
+// counter "rm_rf".
+void TimeRmOnCopy(benchmark::State& state, const Store& store,
+                  const std::function<std::vector<std::string>(const std::string&)>& paths_of) {
+  const std::string home = store.home + "-rm";
+  if (MakeStore(home, store.sites)) state.counters["rm_rf"] = TimedRemoveByRm(paths_of(home));
+  SASM::LinuxFileManager files;
+  files.RemoveFileAtPath(home.c_str());
 }
 
 void TimedDeleteAll(benchmark::State& state, const Store* store) {
@@ -191,10 +254,12 @@ void TimedDeleteAll(benchmark::State& state, const Store* store) {
       ShowPage(context, kAdvancedPage);
       SyncDisk();
       ClickAndConfirm(state, context, "clear_site_data_button", GTK_TYPE_DIALOG,
-                      "clear_site_data_dialog");
+                      "clear_site_data_dialog",
+                      [&](const ActionClock& clock) { TimeUntilClean(state, context, clock); });
     }
     RemoveCopy(copy);
     if (context == nullptr) return;
+    TimeRmOnCopy(state, *store, StoreTrees);
   }
 }
 
@@ -221,13 +286,39 @@ void TimedRemoveSites(benchmark::State& state, const Store* store) {
         gtk_tree_path_free(last);
       }
       RunUntilIdle();
+      // The sites selected and where their storage lies, for rm on
+      // another copy.
+      std::vector<std::string> sites;
+      GtkTreeModel* model = gtk_tree_view_get_model(view);
+      GtkTreeIter row;
+      for (gboolean more = gtk_tree_model_get_iter_first(model, &row);
+           more && static_cast<int>(sites.size()) < selected;
+           more = gtk_tree_model_iter_next(model, &row)) {
+        gchar* domain = nullptr;
+        gtk_tree_model_get(model, &row, 0, &domain, -1);
+        sites.push_back(domain != nullptr ? domain : "");
+        g_free(domain);
+      }
+      const std::string root(context->settings_manager->mLocalStorageDirectory.mString);
+      const std::string root_below_home = root.substr(copy.home.size());
       SyncDisk();
       ClickAndConfirm(state, context, "remove_site_storage_setting_button", GTK_TYPE_MESSAGE_DIALOG,
-                      nullptr);
+                      nullptr,
+                      [&](const ActionClock& clock) { TimeUntilClean(state, context, clock); });
       state.counters["sites_removed"] = selected;
+      RemoveCopy(copy);
+      TimeRmOnCopy(state, *store, [&](const std::string& home) {
+        std::vector<std::string> paths;
+        for (const std::string& site : sites) {
+          paths.push_back(StoreTrees(home)[0] + "/#" + site);
+          paths.push_back(home + root_below_home + "/" + site);
+        }
+        return paths;
+      });
+      continue;
     }
     RemoveCopy(copy);
-    if (context == nullptr) return;
+    return;
   }
 }
 
