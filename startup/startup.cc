@@ -279,7 +279,7 @@ void end_panel(_GnomeVZCapplet* context) {
   g_list_free(toplevels);
   drop_removal_undos(context);
   gdk_flush();
-  context->settings_manager->WaitForHeldRemovals();
+  context->settings_manager->CloseHolding();
 }
 
 int run_panel(int argc, char** argv) {

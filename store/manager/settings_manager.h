@@ -185,6 +185,10 @@ class SettingsManager {
   // True while held trees are being deleted; waits until none is.
   bool DeletingHeldRemovals();
   void WaitForHeldRemovals();
+  // At the end of the run: waits as WaitForHeldRemovals does, then gives
+  // up the panel's own holding folder (removed when empty, its lock
+  // released). A later removal makes a new one.
+  void CloseHolding();
   // The panel's holding folders (B/<kHoldingDirectory>).
   HoldingArea& Holding();
 

@@ -48,6 +48,11 @@ void SettingsManager::WaitForHeldRemovals() {
   if (mHolding != nullptr) mHolding->WaitUntilIdle();
 }
 
+void SettingsManager::CloseHolding() {
+  WaitForHeldRemovals();
+  mHolding.reset();
+}
+
 bool SettingsManager::SwapOutSharedObjects(int base, HeldRemoval* held) {
   if (held == nullptr || !held->held()) return false;
   const int folder = held->mHeld.folder.get();

@@ -196,10 +196,12 @@ TEST_F(RemovalUndoTest, ClosingDeletesWhatTheUndoHeld) {
   ASSERT_NE(BarText(kStorage.dialog), "");
   context_->settings_manager->WaitForHeldRemovals();
   EXPECT_FALSE(NothingHeld());
+  const std::string own = context_->settings_manager->Holding().own_path();
   end_panel(context_);
   EXPECT_FALSE(gtk_widget_get_visible(Widget(kStorage.dialog)));
   EXPECT_FALSE(gtk_widget_get_visible(context_->main_dialog));
-  EXPECT_TRUE(NothingHeld());
+  // The panel's own holding folder is gone with it.
+  EXPECT_FALSE(PathExists(own));
 }
 
 }  // namespace
