@@ -28,6 +28,7 @@ struct Probe {
   bool close_sensitive = false;
   bool busy_pointer = false;
   bool window_kept = false;
+  bool window_hidden = false;  // at once, when Close was pressed
 };
 
 gboolean Look(gpointer data) {
@@ -50,6 +51,7 @@ gboolean Look(gpointer data) {
     gdk_event_free(key);
     dialog_button_cb(GTK_DIALOG(context->main_dialog), GTK_RESPONSE_CLOSE, context);
     probe->window_kept = context->main_dialog != nullptr;
+    probe->window_hidden = probe->window_kept && !gtk_widget_get_visible(context->main_dialog);
     SASM::SettingsBatch::HoldWorkers(false);
   }
   return G_SOURCE_CONTINUE;
@@ -92,13 +94,13 @@ TEST_F(BatchRunTest, WhileManySitesAreWrittenThePanelIsBusyAndClosesOnlyAfter) {
   EXPECT_TRUE(probe.close_sensitive);
   EXPECT_TRUE(probe.busy_pointer);
   EXPECT_TRUE(probe.window_kept) << "Close acted in the middle of the batch";
+  EXPECT_TRUE(probe.window_hidden) << "the window stayed until the batch ended";
   EXPECT_EQ(keys_seen, 0) << "a key typed during the batch reached the window";
   EXPECT_FALSE(context_->batch_running);
   EXPECT_TRUE(Sensitive("velmora_zintar_notebook"));
   for (const std::string& site : sites) {
     EXPECT_EQ(
-        context_->settings_manager->GetSetting(SASM::keys::kLimit, site.c_str())->mData.number,
-        0.0)
+        context_->settings_manager->GetSetting(SASM::keys::kLimit, site.c_str())->mData.number, 0.0)
         << site;
   }
   // The Close pressed meanwhile closes the panel once the handler is done.
