@@ -1,6 +1,8 @@
 // The undo bar of a reset, shown on its page in every language, leaves the
 // main window within a 1024 x 600 screen with all its text shown, and its
-// Undo button's access key clashes with no other control's.
+// Undo button's access key clashes with no other control's; so does the
+// bar of a removal of several sites in the storage dialog, whose text runs
+// longest.
 //
 // The language is fixed once per process, so each language runs the real
 // panel in a child process of this program under its own locale; the
@@ -21,12 +23,14 @@
 #include <string>
 #include <vector>
 
+#include "editors/removal_undo.h"
 #include "editors/undo_bar.h"
 #include "startup/startup.h"
 #include "strings/string_manager.h"
 #include "strings/string_table.h"
 #include "tests/app/layout_checks.h"
 #include "tests/app/screens.h"
+#include "tests/editors/modal_answer.h"
 #include "tests/support/temp_dir.h"
 
 extern char** environ;
@@ -36,6 +40,49 @@ namespace {
 constexpr const char* kChildFlag = "--one-language";
 
 bool display_opened = false;
+
+// The storage dialog's screen, in test_support::kScreens.
+constexpr size_t kStorageBySiteScreen = 4;
+
+// Waits until the display has given `label` its room.
+void WaitForRoom(GtkWidget* label) {
+  GtkAllocation room = {0, 0, 0, 0};
+  for (int tries = 0; tries < 200 && room.width <= 1; ++tries) {
+    test_support::RunPendingEvents();
+    gdk_window_process_all_updates();
+    gtk_widget_get_allocation(label, &room);
+    if (room.width <= 1) g_usleep(5000);
+  }
+}
+
+// The first two sites removed from the storage dialog, and its bar checked.
+void CheckRemovalBar(_GnomeVZCapplet* context) {
+  const test_support::Screen& screen = test_support::kScreens[kStorageBySiteScreen];
+  GtkWindow* window = test_support::ShowScreen(context, screen);
+  GtkTreeView* view = GTK_TREE_VIEW(get_widget(context->builder, "site_storage_treeview"));
+  GtkTreePath* first = gtk_tree_path_new_from_indices(0, -1);
+  GtkTreePath* second = gtk_tree_path_new_from_indices(1, -1);
+  gtk_tree_selection_select_range(gtk_tree_view_get_selection(view), first, second);
+  gtk_tree_path_free(first);
+  gtk_tree_path_free(second);
+  {
+    const test_support::ModalAnswer confirm(GTK_TYPE_MESSAGE_DIALOG, GTK_RESPONSE_OK);
+    gtk_button_clicked(
+        GTK_BUTTON(get_widget(context->builder, "remove_site_storage_setting_button")));
+    test_support::RunPendingEvents();
+  }
+  GtkWidget* bar = removal_undo_bar(GTK_WIDGET(window));
+  if (bar == nullptr || !gtk_widget_get_visible(bar)) {
+    std::printf("problem storage_by_site: no bar shown\n");
+    return;
+  }
+  WaitForRoom(removal_undo_bar_label(bar));
+  std::printf("shown storage_by_site\n");
+  for (const std::string& problem : test_support::CheckWindow(window)) {
+    std::printf("problem storage_by_site: %s\n", problem.c_str());
+  }
+  test_support::HideScreen(context, screen);
+}
 
 // The pages with a bar, and the radio buttons whose choice resets the
 // sample sites there: the first one that is not on already is clicked.
@@ -68,19 +115,14 @@ int CheckOneLanguage(int language) {
       continue;
     }
     // The window grows for the bar once the display has answered.
-    GtkAllocation room = {0, 0, 0, 0};
-    for (int tries = 0; tries < 200 && room.width <= 1; ++tries) {
-      test_support::RunPendingEvents();
-      gdk_window_process_all_updates();
-      gtk_widget_get_allocation(reset_undo_bar_label(bar), &room);
-      if (room.width <= 1) g_usleep(5000);
-    }
+    WaitForRoom(reset_undo_bar_label(bar));
     std::printf("shown %s\n", page.page_id);
     for (const std::string& problem : test_support::CheckWindow(window)) {
       std::printf("problem %s: %s\n", page.page_id, problem.c_str());
     }
     test_support::HideScreen(context, screen);
   }
+  CheckRemovalBar(context);
   gtk_widget_destroy(context->main_dialog);
   context->main_dialog = nullptr;
   test_support::RunPendingEvents();
@@ -141,7 +183,7 @@ TEST(UndoBarLayout, FitsInEveryLanguage) {
       if (line.rfind("problem", 0) == 0) ADD_FAILURE() << locale << ": " << line;
       if (line.rfind("shown ", 0) == 0) ++shown;
     }
-    EXPECT_EQ(shown, 2) << locale << ":\n" << output;
+    EXPECT_EQ(shown, 3) << locale << ":\n" << output;
   }
 }
 
