@@ -193,28 +193,37 @@ TEST(HeldRemovalTest, NotUndoneTheHeldTreesAreDeletedInTheBackground) {
 }
 
 TEST(HeldRemovalTest, ASiteThePlayerMadeAgainIsKeptAsThePlayerMadeIt) {
-  TempStore store;
-  MakeStore(store, kFive);
-  SettingsManager& manager = store.manager();
-  const Bytes old_file = ReadFile(store.SiteFile("d.test"));
-  std::unique_ptr<SASM::HeldRemoval> held = RunRemoval(manager, kRemovals[0]);
-  ASSERT_NE(held, nullptr);
-  // The player comes back to d.test: a new settings file and new storage.
-  MakeDirs(store.SiteDirectory("d.test"));
-  WriteFile(store.SiteFile("d.test"), std::string("own"));
-  MakeDirs(store.SharedObjects() + "/AB7/d.test");
-  WriteFile(store.SharedObjects() + "/AB7/d.test/new.sol", std::string("new"));
-  const SASM::RemovalUndo undo = manager.UndoRemoval(std::move(held));
-  EXPECT_EQ(undo.restored, 1u);
-  EXPECT_EQ(undo.not_restored, std::vector<std::string>{"d.test"});
-  EXPECT_EQ(ReadFile(store.SiteFile("d.test")), Bytes({'o', 'w', 'n'}));
-  EXPECT_FALSE(PathExists(store.SharedObjects() + "/AB7/d.test/movie"));
-  EXPECT_TRUE(PathExists(store.SharedObjects() + "/AB7/b.test/movie/data.sol"));
-  EXPECT_EQ(DomainNames(manager),
-            (std::vector<std::string>{"a.test", "b.test", "c.test", "e.test"}));
-  EXPECT_NE(ReadFile(store.SiteFile("d.test")), old_file);
-  manager.WaitForHeldRemovals();
-  EXPECT_EQ(LeftInHolding(store), std::vector<std::string>());
+  // The two sites' removal, and delete all; the sites put back besides.
+  const struct {
+    const Removal* removal;
+    size_t restored;
+  } cases[] = {{&kRemovals[0], 1}, {&kRemovals[2], 4}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.removal->what);
+    TempStore store;
+    MakeStore(store, kFive);
+    SettingsManager& manager = store.manager();
+    const Bytes old_file = ReadFile(store.SiteFile("d.test"));
+    std::unique_ptr<SASM::HeldRemoval> held = RunRemoval(manager, *c.removal);
+    ASSERT_NE(held, nullptr);
+    // The player comes back to d.test: a new settings file and new storage.
+    MakeDirs(store.SiteDirectory("d.test"));
+    WriteFile(store.SiteFile("d.test"), std::string("own"));
+    MakeDirs(store.SharedObjects() + "/AB7/d.test");
+    WriteFile(store.SharedObjects() + "/AB7/d.test/new.sol", std::string("new"));
+    const SASM::RemovalUndo undo = manager.UndoRemoval(std::move(held));
+    EXPECT_EQ(undo.restored, c.restored);
+    EXPECT_EQ(undo.not_restored, std::vector<std::string>{"d.test"});
+    EXPECT_EQ(ReadFile(store.SiteFile("d.test")), Bytes({'o', 'w', 'n'}));
+    EXPECT_EQ(ReadFile(store.SharedObjects() + "/AB7/d.test/new.sol"), Bytes({'n', 'e', 'w'}));
+    EXPECT_FALSE(PathExists(store.SharedObjects() + "/AB7/d.test/movie"));
+    EXPECT_TRUE(PathExists(store.SharedObjects() + "/AB7/b.test/movie/data.sol"));
+    EXPECT_EQ(DomainNames(manager),
+              (std::vector<std::string>{"a.test", "b.test", "c.test", "e.test"}));
+    EXPECT_NE(ReadFile(store.SiteFile("d.test")), old_file);
+    manager.WaitForHeldRemovals();
+    EXPECT_EQ(LeftInHolding(store), std::vector<std::string>());
+  }
 }
 
 // Delete all's progress counts the sites (their settings folders), not
