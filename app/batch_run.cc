@@ -1,8 +1,10 @@
 #include "app/batch_run.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/count_text.h"
@@ -178,6 +180,28 @@ void wait_for_store_with_window_alive(_GnomeVZCapplet* context, double limit_sec
     if (*busy == nullptr && !context->batch_running) *busy = std::make_unique<BusyPanel>(context);
     HandleEvents();
   });
+}
+
+void run_off_main_thread(_GnomeVZCapplet* context, const std::function<void()>& work) {
+  std::atomic<bool> done{false};
+  std::thread worker([&work, &done] {
+    work();
+    done.store(true, std::memory_order_release);
+  });
+  // Most end within the first slice, with nothing shown.
+  const gint64 slice_end = g_get_monotonic_time() + static_cast<gint64>(kSliceSeconds * 1e6);
+  while (!done.load(std::memory_order_acquire) && g_get_monotonic_time() < slice_end) {
+    g_usleep(1000);
+  }
+  if (!done.load(std::memory_order_acquire)) {
+    const BusyPanel busy(context);
+    while (!done.load(std::memory_order_acquire)) {
+      HandleEvents();
+      g_usleep(2000);
+    }
+  }
+  worker.join();
+  if (context->close_requested) g_idle_add(CloseOnceIdle, context);
 }
 
 bool defer_close_while_batch_runs(_GnomeVZCapplet* context) {

@@ -15,6 +15,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "app/context.h"
@@ -33,6 +34,12 @@ enum class BatchWords { kSaving, kDeleting };
 // or null for the main window) is the one that started it.
 void run_batch(_GnomeVZCapplet* context, GtkWidget* window, SASM::SettingsBatch* batch,
                BatchWords words);
+
+// Runs `work` on a thread of its own with the panel kept as run_batch
+// keeps it (busy, keys dropped, Close put off), without a progress bar;
+// `work` must touch neither the toolkit nor the settings manager (the
+// renames of an undo). Returns once it ended.
+void run_off_main_thread(_GnomeVZCapplet* context, const std::function<void()>& work);
 
 // The progress bar's text for `done` of `total` sites, in the user's
 // language.

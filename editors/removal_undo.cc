@@ -105,7 +105,11 @@ void OnResponse(GtkInfoBar* bar, gint response, gpointer data) {
     const auto batch = store->StartBatch(std::move(offer->site_limits));
     run_batch(context, window, batch.get(), BatchWords::kSaving);
   }
-  const SASM::RemovalUndo undo = store->UndoRemoval(std::move(offer->held));
+  // The trees go back on a thread of their own, the window alive: tens of
+  // thousands of renames for delete all.
+  std::unique_ptr<SASM::RemovalUndoWork> work = store->StartUndo(std::move(offer->held));
+  if (work != nullptr) run_off_main_thread(context, [&work] { work->PutBack(); });
+  const SASM::RemovalUndo undo = store->FinishUndo(std::move(work));
   gtk_widget_hide(GTK_WIDGET(bar));
   finish_store_change(context);
   if (!undo.not_restored.empty()) {

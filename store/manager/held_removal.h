@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "store/core/simple_string.h"
@@ -41,6 +42,7 @@ class HeldRemoval {
  private:
   friend class SettingsManager;
   friend class BatchSteps;
+  friend class RemovalUndoWork;
   HeldRemoval(std::shared_ptr<HoldingArea> area, Kind kind);
 
   // Shared: a removal may outlive the manager that made it.
@@ -58,6 +60,28 @@ class HeldRemoval {
   // The registry's names before a removal of sites, for their places.
   std::vector<std::string> mRegistryBefore;
   uint64_t mBytes = 0;
+};
+
+// An undo under way, in three steps: the folders the trees go back into,
+// opened on the thread that owns the store (SettingsManager::StartUndo);
+// the renames back (PutBack), which any one thread may run, as they see
+// only descriptors and names; and the registry written on the store's
+// thread again (SettingsManager::FinishUndo).
+class RemovalUndoWork {
+ public:
+  void PutBack();
+
+ private:
+  friend class SettingsManager;
+  std::unique_ptr<HeldRemoval> mHeld;
+  Descriptor mSystem;  // the system folder, for the settings folders
+  Descriptor mRoot;    // the local storage root, for the sites' storage
+  Descriptor mBase;    // the base folder, for "#SharedObjects"
+  std::string mAssetCache;
+  // The sites whose settings folder, or storage, the player made again
+  // meanwhile: theirs stay.
+  std::unordered_set<std::string> mKept;
+  std::unordered_set<std::string> mKeptStorage;
 };
 
 // What an undo could not put back: the sites another writer (the player)

@@ -175,6 +175,10 @@ class SettingsManager {
   // player made again meanwhile is kept as it is now, and named in the
   // result. What could not be put back is deleted in the background.
   RemovalUndo UndoRemoval(std::unique_ptr<HeldRemoval> held);
+  // The same in its three steps (see RemovalUndoWork), for a caller that
+  // runs the renames on a thread of its own: null when nothing is held.
+  std::unique_ptr<RemovalUndoWork> StartUndo(std::unique_ptr<HeldRemoval> held);
+  RemovalUndo FinishUndo(std::unique_ptr<RemovalUndoWork> work);
   // Delete all's last part: the asset cache moved into `held` (or, where
   // it cannot be, removed at once). True when it is gone.
   bool HoldAssetCache(HeldRemoval* held);
@@ -511,8 +515,6 @@ class SettingsManager {
   static bool SwapOutSharedObjects(int base, HeldRemoval* held);
   // The undo's parts: the moved entries of `held_folder` put back into
   // `folder` without replacing anything; the names that could not be.
-  static std::vector<std::string> PutBack(int held_folder, int folder,
-                                          const std::vector<std::string>& names);
   void RestoreRegistry(const HeldRemoval& held, const std::vector<std::string>& sites);
   std::unique_ptr<SettingsBatch> StartWrites(std::unique_ptr<SettingsBatch> batch);
 };

@@ -79,8 +79,12 @@ bool SettingsManager::HoldAssetCache(HeldRemoval* held) {
   return RemoveAssetCache();
 }
 
-std::vector<std::string> SettingsManager::PutBack(int held_folder, int folder,
-                                                  const std::vector<std::string>& names) {
+namespace {
+
+// The entries `names` of `held_folder` put back into `folder` without
+// replacing anything; the names that could not be.
+std::vector<std::string> PutBackEntries(int held_folder, int folder,
+                                        const std::vector<std::string>& names) {
   std::vector<std::string> left;
   for (const std::string& name : names) {
     if (folder < 0 ||
@@ -90,8 +94,6 @@ std::vector<std::string> SettingsManager::PutBack(int held_folder, int folder,
   }
   return left;
 }
-
-namespace {
 
 // The entries of the held "#SharedObjects" put back into the one in the
 // store: each root whole when the store has none of its name, else each
@@ -147,23 +149,20 @@ void SettingsManager::RestoreRegistry(const HeldRemoval& held,
 }
 
 RemovalUndo SettingsManager::UndoRemoval(std::unique_ptr<HeldRemoval> held) {
-  RemovalUndo result;
-  if (held == nullptr || !held->held()) return result;
-  // A site's settings folder first: where the player made it again, the
-  // site stays as the player made it, its storage included. Storage the
-  // player wrote anew meanwhile stays too.
-  std::unordered_set<std::string> kept;
-  std::unordered_set<std::string> kept_storage;
+  std::unique_ptr<RemovalUndoWork> work = StartUndo(std::move(held));
+  if (work != nullptr) work->PutBack();
+  return FinishUndo(std::move(work));
+}
+
+std::unique_ptr<RemovalUndoWork> SettingsManager::StartUndo(std::unique_ptr<HeldRemoval> held) {
+  if (held == nullptr || !held->held()) return nullptr;
+  std::unique_ptr<RemovalUndoWork> work(new RemovalUndoWork);
+  RemovalFailure ignored;
   if (!held->mSettingsMoved.empty()) {
-    const Descriptor system =
+    work->mSystem =
         OpenFolder(SystemDirectory().mString, LastLink::kFollow, FolderUse::kAtCallsOnly);
-    for (const std::string& name :
-         PutBack(held->mHeld.settings.get(), system.get(), held->mSettingsMoved)) {
-      if (name.compare(0, 1, layout::kSiteFolderPrefix) == 0) kept.insert(name.substr(1));
-    }
   }
   if (!held->mStorageMoved.empty()) {
-    RemovalFailure ignored;
     OpenedFolder root = OpenStorageRoot(&ignored);
     if (!root.folder.valid() && root.missing) {
       // Gone meanwhile (another removal took all local storage): made
@@ -171,49 +170,71 @@ RemovalUndo SettingsManager::UndoRemoval(std::unique_ptr<HeldRemoval> held) {
       mFileManager->CreateDirectoryAtPath(mLocalStorageDirectory, SimpleString("."));
       root = OpenStorageRoot(&ignored);
     }
-    std::vector<std::string> names;
-    for (const std::string& name : held->mStorageMoved) {
-      if (kept.count(name) == 0) names.push_back(name);
-    }
-    for (const std::string& name : PutBack(held->mHeld.storage.get(), root.folder.get(), names)) {
-      kept_storage.insert(name);
-    }
+    work->mRoot = std::move(root.folder);
   }
   if (held->mSharedSwapped) {
-    RemovalFailure ignored;
-    const OpenedFolder base = OpenTrustedFolder(mBaseDirectory, FolderUse::kAtCallsOnly, &ignored);
-    const int folder = held->mHeld.folder.get();
-    // No "#SharedObjects" now: the held one goes back whole.
-    if (base.folder.valid() && RenameWithoutReplacingAt(folder, kHeldShared, base.folder.get(),
-                                                        layout::kSharedObjectsDirectory) != 0) {
-      const Descriptor shared =
-          OpenFolderAt(base.folder.get(), layout::kSharedObjectsDirectory, FolderUse::kAtCallsOnly);
-      const Descriptor held_shared = OpenFolderAt(folder, kHeldShared, FolderUse::kList);
-      if (shared.valid() && held_shared.valid()) {
-        PutBackSharedObjects(held_shared.get(), shared.get(), &kept_storage);
-      }
+    work->mBase =
+        std::move(OpenTrustedFolder(mBaseDirectory, FolderUse::kAtCallsOnly, &ignored).folder);
+  }
+  if (held->mAssetsMoved) work->mAssetCache = mFileManager->GetAssetCacheDirectory().mString;
+  work->mHeld = std::move(held);
+  return work;
+}
+
+void RemovalUndoWork::PutBack() {
+  const HeldRemoval& held = *mHeld;
+  // A site's settings folder first: where the player made it again, the
+  // site stays as the player made it, its storage included. Storage the
+  // player wrote anew meanwhile stays too.
+  for (const std::string& name :
+       PutBackEntries(held.mHeld.settings.get(), mSystem.get(), held.mSettingsMoved)) {
+    if (name.compare(0, 1, layout::kSiteFolderPrefix) == 0) mKept.insert(name.substr(1));
+  }
+  std::vector<std::string> names;
+  for (const std::string& name : held.mStorageMoved) {
+    if (mKept.count(name) == 0) names.push_back(name);
+  }
+  for (const std::string& name : PutBackEntries(held.mHeld.storage.get(), mRoot.get(), names)) {
+    mKeptStorage.insert(name);
+  }
+  const int folder = held.mHeld.folder.get();
+  // No "#SharedObjects" now: the held one goes back whole.
+  if (held.mSharedSwapped && mBase.valid() &&
+      RenameWithoutReplacingAt(folder, kHeldShared, mBase.get(), layout::kSharedObjectsDirectory) !=
+          0) {
+    const Descriptor shared =
+        OpenFolderAt(mBase.get(), layout::kSharedObjectsDirectory, FolderUse::kAtCallsOnly);
+    const Descriptor held_shared = OpenFolderAt(folder, kHeldShared, FolderUse::kList);
+    if (shared.valid() && held_shared.valid()) {
+      PutBackSharedObjects(held_shared.get(), shared.get(), &mKeptStorage);
     }
   }
-  if (held->mAssetsMoved) {
-    // A cache the player built anew meanwhile stays.
-    RenameWithoutReplacingAt(held->mHeld.folder.get(), kHeldAssets, AT_FDCWD,
-                             mFileManager->GetAssetCacheDirectory().mString);
+  // A cache the player built anew meanwhile stays.
+  if (held.mAssetsMoved) {
+    RenameWithoutReplacingAt(folder, kHeldAssets, AT_FDCWD, mAssetCache.c_str());
   }
+}
+
+RemovalUndo SettingsManager::FinishUndo(std::unique_ptr<RemovalUndoWork> work) {
+  RemovalUndo result;
+  if (work == nullptr) return result;
+  const HeldRemoval& held = *work->mHeld;
   // What went of each site: its storage for a block, else its settings
   // folder (a site that had none went with its listing alone).
-  const bool storage_only = held->kind() == HeldRemoval::Kind::kStorage;
+  const bool storage_only = held.kind() == HeldRemoval::Kind::kStorage;
   std::unordered_set<std::string> moved;
   if (storage_only) {
-    moved.insert(held->mStorageMoved.begin(), held->mStorageMoved.end());
+    moved.insert(held.mStorageMoved.begin(), held.mStorageMoved.end());
   } else {
-    for (const std::string& name : held->mSettingsMoved) {
+    for (const std::string& name : held.mSettingsMoved) {
       if (name.compare(0, 1, layout::kSiteFolderPrefix) == 0) moved.insert(name.substr(1));
     }
   }
+  const std::unordered_set<std::string>& kept = storage_only ? work->mKeptStorage : work->mKept;
   std::vector<std::string> back;
-  for (const SimpleString& site : held->mSites) {
+  for (const SimpleString& site : held.mSites) {
     if (storage_only && moved.count(site.mString) == 0) continue;
-    if ((storage_only ? kept_storage : kept).count(site.mString) != 0) {
+    if (kept.count(site.mString) != 0) {
       result.not_restored.push_back(site.mString);
       continue;
     }
@@ -222,7 +243,8 @@ RemovalUndo SettingsManager::UndoRemoval(std::unique_ptr<HeldRemoval> held) {
     // Read from its file again on its next use.
     ForgetCachedSite(site);
   }
-  if (held->kind() != HeldRemoval::Kind::kStorage) RestoreRegistry(*held, back);
+  if (!storage_only) RestoreRegistry(held, back);
+  // What could not be put back is deleted with the holding folder.
   return result;
 }
 
