@@ -67,14 +67,13 @@ bool SettingsManager::SwapOutSharedObjects(int base, HeldRemoval* held) {
 
 bool SettingsManager::HoldAssetCache(HeldRemoval* held) {
   const SimpleString& cache = mFileManager->GetAssetCacheDirectory();
-  if (held != nullptr && held->held()) {
-    if (RenameWithoutReplacingAt(AT_FDCWD, cache.mString, held->mHeld.folder.get(), kHeldAssets) ==
-        0) {
-      held->mAssetsMoved = true;
-      return true;
-    }
-    struct stat status;
-    if (errno == ENOENT && lstat(cache.mString, &status) != 0 && errno == ENOENT) return true;
+  // A cache that is a link stays, and RemoveAssetCache tells it; one that
+  // cannot be moved (missing, another file system) goes its way too.
+  if (held != nullptr && held->held() && !IsLink(cache.mString) &&
+      RenameWithoutReplacingAt(AT_FDCWD, cache.mString, held->mHeld.folder.get(), kHeldAssets) ==
+          0) {
+    held->mAssetsMoved = true;
+    return true;
   }
   return RemoveAssetCache();
 }
