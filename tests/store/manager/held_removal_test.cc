@@ -226,6 +226,25 @@ TEST(HeldRemovalTest, ASiteThePlayerMadeAgainIsKeptAsThePlayerMadeIt) {
   }
 }
 
+// Where nothing can be held (here the holding folder's name is taken by a
+// file), every removal deletes at once, as it always did, and offers no
+// undo.
+TEST(HeldRemovalTest, WhereNothingCanBeHeldTheRemovalDeletesAtOnce) {
+  for (const Removal& removal : kRemovals) {
+    SCOPED_TRACE(removal.what);
+    TempStore store;
+    MakeStore(store, kFive);
+    WriteFile(store.Base() + "/" + SASM::kHoldingDirectory, std::string("a file"));
+    SettingsManager& manager = store.manager();
+    const auto batch = removal.start(manager);
+    EXPECT_TRUE(manager.RunBatch(batch.get()));
+    EXPECT_EQ(batch->TakeHeld(), nullptr);
+    for (const std::string& path : removal.gone) {
+      EXPECT_FALSE(PathExists(store.Base() + "/" + path)) << path;
+    }
+  }
+}
+
 // Delete all's progress counts the sites (their settings folders), not
 // the entries of their storage, which goes in one step.
 TEST(HeldRemovalTest, DeleteAllCountsSites) {
