@@ -293,7 +293,9 @@ void OnMethodCall(GDBusConnection* /*bus*/, const gchar* /*sender*/, const gchar
 
 const GDBusInterfaceVTable kVTable = {OnMethodCall, nullptr, nullptr, {}};
 
-void OnWindowDestroyed(GtkWidget* /*window*/, gpointer /*unused*/) { give_up_single_instance(); }
+// The window destroyed, or hidden while a batch or the deletion of held
+// data goes on: from then on a new start opens a window of its own.
+void OnWindowGone(GtkWidget* /*window*/, gpointer /*unused*/) { give_up_single_instance(); }
 
 // Asks the panel that holds the name to show itself; true when it said it
 // did, false when it went away without (the name may be free again).
@@ -373,7 +375,8 @@ void present_on_later_starts(GtkWidget* window, ShowPageFunction show_page, void
   claim->window = window;
   claim->show_page = show_page;
   claim->data = data;
-  g_signal_connect(window, "destroy", G_CALLBACK(OnWindowDestroyed), nullptr);
+  g_signal_connect(window, "destroy", G_CALLBACK(OnWindowGone), nullptr);
+  g_signal_connect(window, "hide", G_CALLBACK(OnWindowGone), nullptr);
   if (claim->waiting.empty()) return;
   PresentWindow(window);
   AskForPage(claim->waiting_page);

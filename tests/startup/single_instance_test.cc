@@ -215,6 +215,15 @@ TEST_F(SingleInstanceTest, AClaimGivenUpLetsTheNextStartOpenItsOwn) {
   EXPECT_EQ(waitpid(waiting, nullptr, WNOHANG), 0) << "the waiting start ended";
 }
 
+// Close during a batch, or with held data still being deleted, hides the
+// window while the process goes on: the claim goes with the window.
+TEST_F(SingleInstanceTest, AHiddenWindowGivesUpTheClaim) {
+  ASSERT_TRUE(StartFirst());
+  EXPECT_EQ(PanelNames().size(), 1u);
+  gtk_widget_hide(context_->main_dialog);
+  EXPECT_TRUE(PanelNames().empty()) << "the hidden window kept the claim";
+}
+
 // A socket that accepts and never answers: reaching the bus gives up, and
 // this panel runs on its own.
 TEST_F(SingleInstanceTest, ABusThatNeverAnswersIsGivenUp) {
