@@ -9,9 +9,8 @@
 #include "app/localize.h"
 #include "app/set_aside_bar.h"
 #include "app/site_lists/filter.h"
-#include "app/site_lists/order.h"
 #include "app/site_lists/rows.h"
-#include "app/site_lists/sort_state.h"
+#include "app/site_lists/sort.h"
 #include "settings/permission_setting.h"
 #include "settings/storage_setting.h"
 #include "store/core/pointer_vector.h"
@@ -31,51 +30,11 @@ const SASM::SimpleString& DomainAt(const SASM::SDIVector* domains, uint32_t inde
   return domains->itemAt(index)->mName;
 }
 
-// The order a list's rows are filled in: the sort last asked of the store,
-// worked out from keys read once per row (see app/site_order.h), or the
-// registry's order. Element i is the registry position of row i. The
-// refresh's orders are kept in the store's memo; `memo` false sorts in a
-// memo of its own (a header's sort, of the rows in the order they show).
-std::vector<int> RowOrder(GtkListStore* store, int domain_column, int state_column,
-                          const std::vector<const char*>& domains, const std::vector<int>& states,
-                          const std::vector<guint64>* used_bytes, int used_column,
-                          bool use_memo = true) {
-  const SiteListSort sort = site_list_sort(store);
-  const bool descending = sort.order == GTK_SORT_DESCENDING;
-  if (sort.column >= 0) {
-    static const char kMemoKey[] = "zintar-sort-memo";
-    SortMemo own;
-    auto* memo =
-        use_memo ? static_cast<SortMemo*>(g_object_get_data(G_OBJECT(store), kMemoKey)) : &own;
-    if (memo == nullptr) {
-      memo = new SortMemo;
-      g_object_set_data_full(G_OBJECT(store), kMemoKey, memo,
-                             [](gpointer kept) { delete static_cast<SortMemo*>(kept); });
-    }
-    if (sort.column == domain_column) return memo->ByDomain(domains, descending);
-    if (sort.column == state_column) {
-      // The state's 32 bits as an unsigned number.
-      std::vector<uint64_t> keys(states.size());
-      for (size_t i = 0; i < states.size(); ++i) keys[i] = static_cast<uint32_t>(states[i]);
-      return memo->ByNumber(keys, descending);
-    }
-    if (used_bytes != nullptr && sort.column == used_column) {
-      return memo->ByNumber(std::vector<uint64_t>(used_bytes->begin(), used_bytes->end()),
-                            descending);
-    }
-  }
-  std::vector<int> order(domains.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
-  return order;
-}
-
 // Puts `rows` (in registry order) in the store in the order of its sort,
 // through `refill`, which hands the view the new rows when they differ.
 void ShowRows(GtkListStore* store, const SiteRowColumns& columns, const SiteRows& rows,
               SiteListRefill* refill) {
-  const std::vector<int> order =
-      RowOrder(store, columns.domain, columns.state, rows.domains, rows.states,
-               columns.bytes >= 0 ? &rows.bytes : nullptr, columns.bytes);
+  const std::vector<int> order = site_rows_order(store, columns, rows);
   show_site_rows(store, columns, rows, order, [refill] { refill->RowsChange(); });
 }
 
@@ -99,7 +58,7 @@ void RefreshPermissionList(_GnomeVZCapplet* context, SiteListKind kind, const ch
     // global choice.
     if (context->settings_manager->SiteCouldNotBeRead(domain)) rows.states[i] = kStateNotRead;
   }
-  ShowRows(ListStore(context, list_id), {kPermissionDomain, kPermissionState, -1}, rows, &refill);
+  ShowRows(ListStore(context, list_id), site_row_columns(kind), rows, &refill);
 }
 
 void RefreshCameraAndMicPage(_GnomeVZCapplet* context) {
@@ -221,8 +180,7 @@ void RefreshStoragePage(_GnomeVZCapplet* context) {
     rows.states[i] = storage.getPermissionState();
     if (context->settings_manager->SiteCouldNotBeRead(domain)) rows.states[i] = kStateNotRead;
   }
-  ShowRows(ListStore(context, "site_storage_list"),
-           {kStorageDomain, kStorageState, kStorageUsedBytes}, rows, &refill);
+  ShowRows(ListStore(context, "site_storage_list"), site_row_columns(kStorageList), rows, &refill);
 }
 
 void RefreshTrustedLocations(_GnomeVZCapplet* context) {
@@ -239,36 +197,6 @@ void RefreshTrustedLocations(_GnomeVZCapplet* context) {
 }
 
 }  // namespace
-
-void sort_site_list_store(GtkListStore* store, SiteListKind kind) {
-  if (site_list_sort(store).column < 0) return;
-  const bool storage = kind == kStorageList;
-  const int state_column = storage ? static_cast<int>(kStorageState) : kPermissionState;
-  GtkTreeModel* model = GTK_TREE_MODEL(store);
-  std::vector<gchar*> names;
-  std::vector<int> states;
-  std::vector<guint64> used_bytes;
-  GtkTreeIter row;
-  for (gboolean more = gtk_tree_model_get_iter_first(model, &row); more;
-       more = gtk_tree_model_iter_next(model, &row)) {
-    gchar* name = nullptr;
-    gint state = 0;
-    gtk_tree_model_get(model, &row, kSiteDomain, &name, state_column, &state, -1);
-    names.push_back(name);
-    states.push_back(state);
-    if (storage) {
-      guint64 used = 0;
-      gtk_tree_model_get(model, &row, kStorageUsedBytes, &used, -1);
-      used_bytes.push_back(used);
-    }
-  }
-  std::vector<int> order = RowOrder(
-      store, kSiteDomain, state_column, std::vector<const char*>(names.begin(), names.end()),
-      states, storage ? &used_bytes : nullptr, storage ? kStorageUsedBytes : -1, false);
-  for (gchar* name : names) g_free(name);
-  if (order.size() > 1) gtk_list_store_reorder(store, order.data());
-  note_site_rows_reordered(store, order);
-}
 
 void refresh_page(_GnomeVZCapplet* context, int page) {
   context->refreshing = true;

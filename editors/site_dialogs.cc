@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "app/batch_run.h"
-#include "app/site_lists/place.h"
 #include "app/refresh.h"
 #include "app/site_lists/filter.h"
+#include "app/site_lists/place.h"
 #include "editors/removal_confirmation.h"
 #include "editors/removal_undo.h"
 #include "editors/store_feedback.h"

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/site_lists/place.h"
 #include "app/localize.h"
 #include "app/message_window.h"
 #include "app/refresh.h"
+#include "app/site_lists/place.h"
 #include "editors/store_feedback.h"
 #include "editors/trusted_path.h"
 #include "platform/home_directory.h"

@@ -8,8 +8,8 @@
 // text it can show, whichever is wider; the site column is as wide as its
 // header or a site's name of a common length, and takes the rest of the
 // width.
-#ifndef ZINTAR_APP_SITE_LIST_COLUMNS_H_
-#define ZINTAR_APP_SITE_LIST_COLUMNS_H_
+#ifndef ZINTAR_APP_SITE_LISTS_COLUMNS_H_
+#define ZINTAR_APP_SITE_LISTS_COLUMNS_H_
 
 #include "app/context.h"
 
@@ -21,4 +21,4 @@ void use_fixed_height_rows(_GnomeVZCapplet* context, GtkTreeView* view);
 // the texts of its language.
 void size_site_list_columns(_GnomeVZCapplet* context);
 
-#endif  // ZINTAR_APP_SITE_LIST_COLUMNS_H_
+#endif  // ZINTAR_APP_SITE_LISTS_COLUMNS_H_

@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "app/refresh.h"
+#include "app/site_lists/store_columns.h"
 
 namespace {
 

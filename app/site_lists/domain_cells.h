@@ -3,8 +3,8 @@
 // its invalid bytes replaced. Only the drawing changes: the lists' models
 // keep the stored bytes, so every file operation on the row still names
 // the site exactly as stored.
-#ifndef ZINTAR_APP_DOMAIN_CELLS_H_
-#define ZINTAR_APP_DOMAIN_CELLS_H_
+#ifndef ZINTAR_APP_SITE_LISTS_DOMAIN_CELLS_H_
+#define ZINTAR_APP_SITE_LISTS_DOMAIN_CELLS_H_
 
 #include "app/context.h"
 
@@ -12,4 +12,4 @@
 // text, shortened in the middle when long, the whole name in a tooltip.
 void install_domain_cell_display(_GnomeVZCapplet* context);
 
-#endif  // ZINTAR_APP_DOMAIN_CELLS_H_
+#endif  // ZINTAR_APP_SITE_LISTS_DOMAIN_CELLS_H_

@@ -1,15 +1,16 @@
 #include "app/site_lists/filter.h"
 
-#include <cstring>
 #include <vector>
 
 #include "app/count_text.h"
 #include "app/localize.h"
-#include "app/refresh.h"
-#include "app/site_lists/filter_model.h"
 #include "app/site_lists/columns.h"
+#include "app/site_lists/filter_model.h"
 #include "app/site_lists/search.h"
+#include "app/site_lists/sort.h"
+#include "app/site_lists/store_columns.h"
 #include "app/site_lists/used_bar_renderer.h"
+#include "app/site_lists/widgets.h"
 #include "settings/storage_setting.h"
 #include "strings/string_manager.h"
 
@@ -22,46 +23,12 @@ constexpr int32_t kNoSitesMatch = 97207;
 constexpr int32_t kSpaceUsed = 97208;  // "{size} used"
 constexpr int32_t kNothingStored = 97209;
 
-struct ListWidgets {
-  SiteListKind kind;
-  const char* dialog;
-  const char* store;
-  const char* tree_view;
-  const char* search_label;
-  const char* search_entry;
-  const char* count_label;
-  const char* total_label;  // null: the list shows no total
-  const char* used_column;  // null: the list shows no bars
-  // The cell that draws the permission's label from the state.
-  const char* permission_column;
-  const char* permission_renderer;
-  int state_column;
-};
+using ListWidgets = SiteListWidgets;
 
-const ListWidgets kLists[] = {
-    {kStorageList, "storage_by_site_dialog", "site_storage_list", "site_storage_treeview",
-     "site_storage_search_label", "site_storage_search_entry", "site_storage_count_label",
-     "site_storage_total_label", "site_storage_used_column", "site_storage_permission_column",
-     "cellrenderer_storage_permission_settings_combo", kStorageState},
-    {kCameraAndMicList, "cam_and_mic_by_site_dialog", "site_privacy_list", "site_privacy_treeview",
-     "site_privacy_search_label", "site_privacy_search_entry", "site_privacy_count_label", nullptr,
-     nullptr, "site_privacy_cam_and_mic_column", "site_privacy_permission_settings_combo",
-     kPermissionState},
-    {kPeerAssistedList, "p2p_by_site_dialog", "site_p2p_list", "site_p2p_treeview",
-     "site_p2p_search_label", "site_p2p_search_entry", "site_p2p_count_label", nullptr, nullptr,
-     "site_p2p_permission_column", "cellrenderer_p2p_permission_settings_combo", kPermissionState},
-};
-
-const ListWidgets& Widgets(SiteListKind kind) {
-  for (const ListWidgets& list : kLists) {
-    if (list.kind == kind) return list;
-  }
-  return kLists[0];
-}
+const ListWidgets& Widgets(SiteListKind kind) { return site_list_widgets(kind); }
 
 const char* SearchText(_GnomeVZCapplet* context, const ListWidgets& list) {
-  GtkWidget* entry = get_widget(context->builder, list.search_entry);
-  return entry != nullptr ? gtk_entry_get_text(GTK_ENTRY(entry)) : "";
+  return site_search_text(context, list);
 }
 
 // The largest space one site of the list uses, for the bars; kept on the
@@ -269,7 +236,7 @@ SiteListRefill::~SiteListRefill() {
   const ListWidgets& list = Widgets(mKind);
   // The label's text, with its access key, once the interface has its texts.
   set_label_text(mContext, list.search_label, kSearchLabel, nullptr, nullptr);
-  connect_site_search(mContext, mKind);
+  connect_site_search(mContext, mKind, apply_site_filter);
   AddPermissionCell(mContext, list);
   if (list.used_column != nullptr) AddUsedCell(mContext, list);
   GtkWidget* view = get_widget(mContext->builder, list.tree_view);
@@ -325,22 +292,13 @@ void for_each_shown_selected(_GnomeVZCapplet* context, const char* tree_view_id,
                              GtkTreeSelectionForeachFunc callback, gpointer data) {
   GtkWidget* tree_view = get_widget(context->builder, tree_view_id);
   if (tree_view == nullptr || gtk_tree_view_get_model(GTK_TREE_VIEW(tree_view)) == nullptr) return;
-  const char* search = "";
-  for (const ListWidgets& list : kLists) {
-    if (strcmp(list.tree_view, tree_view_id) == 0) search = SearchText(context, list);
-  }
-  gchar* folded = fold_search_text(search);
+  const ListWidgets* list = site_list_widgets_of_view(tree_view_id);
+  gchar* folded = fold_search_text(list != nullptr ? SearchText(context, *list) : "");
   ShownWalk walk{folded, callback, data};
   gtk_tree_selection_selected_foreach(gtk_tree_view_get_selection(GTK_TREE_VIEW(tree_view)),
                                       VisitIfShown, &walk);
   g_free(folded);
 }
-
-const char* site_filter_entry_id(SiteListKind kind) { return Widgets(kind).search_entry; }
-
-const char* site_filter_tree_view_id(SiteListKind kind) { return Widgets(kind).tree_view; }
-
-const char* site_filter_dialog_id(SiteListKind kind) { return Widgets(kind).dialog; }
 
 std::string site_count_text(LocalizedStringManager* strings, uint64_t shown, uint64_t listed,
                             bool searching) {

@@ -1,19 +1,20 @@
 // The search field, the count and the storage bars of the per-site lists.
 //
 // Each list's view shows a filter over the list's store (see
-// site_filter_model.h); the store keeps every row the last refresh read,
+// filter_model.h); the store keeps every row the last refresh read,
 // and the filter works on those alone, never on the settings store. The
 // count under the list says how many sites are listed and, while the
 // search field holds text, how many of them show. The storage list also
 // shows the space the shown sites use, and a bar beside each site's space
 // in proportion to the largest site of the list.
-#ifndef ZINTAR_APP_SITE_FILTER_H_
-#define ZINTAR_APP_SITE_FILTER_H_
+#ifndef ZINTAR_APP_SITE_LISTS_FILTER_H_
+#define ZINTAR_APP_SITE_LISTS_FILTER_H_
 
 #include <cstdint>
 #include <string>
 
 #include "app/context.h"
+#include "app/site_lists/widgets.h"
 
 // The refresh of list `kind`'s rows. Once RowsChange is called, until the
 // end of this object, the view shows no model, so that the store's rows can
@@ -43,7 +44,7 @@ class SiteListRefill {
 void apply_site_filter(_GnomeVZCapplet* context, SiteListKind kind);
 
 // Shows the rows of list `kind` in the sort last asked of its store (see
-// app/site_sort_state.h); the selected rows stay selected, the first of
+// app/site_lists/sort_state.h); the selected rows stay selected, the first of
 // them in view.
 void show_site_list_sorted(_GnomeVZCapplet* context, SiteListKind kind);
 
@@ -55,15 +56,10 @@ void show_site_list_sorted(_GnomeVZCapplet* context, SiteListKind kind);
 void for_each_shown_selected(_GnomeVZCapplet* context, const char* tree_view_id,
                              GtkTreeSelectionForeachFunc callback, gpointer data);
 
-// The builder ids of list `kind`'s search field, tree view and dialog.
-const char* site_filter_entry_id(SiteListKind kind);
-const char* site_filter_tree_view_id(SiteListKind kind);
-const char* site_filter_dialog_id(SiteListKind kind);
-
 // The count under a list of `listed` sites of which `shown` show, in the
 // language of `strings`: "5,000 sites" while the search field is empty
 // (`searching` false), else "12 of 5,000 sites", or that none match.
 std::string site_count_text(LocalizedStringManager* strings, uint64_t shown, uint64_t listed,
                             bool searching);
 
-#endif  // ZINTAR_APP_SITE_FILTER_H_
+#endif  // ZINTAR_APP_SITE_LISTS_FILTER_H_

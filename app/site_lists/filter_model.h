@@ -8,9 +8,9 @@
 // (seconds at 50,000 sites), while a new filter over the store is one pass.
 //
 // The filter does not sort: the store's rows are in the order the list
-// shows them (see app/site_sort_state.h).
-#ifndef ZINTAR_APP_SITE_FILTER_MODEL_H_
-#define ZINTAR_APP_SITE_FILTER_MODEL_H_
+// shows them (see app/site_lists/sort_state.h).
+#ifndef ZINTAR_APP_SITE_LISTS_FILTER_MODEL_H_
+#define ZINTAR_APP_SITE_LISTS_FILTER_MODEL_H_
 
 #include <gtk/gtk.h>
 
@@ -29,4 +29,4 @@ bool site_name_matches(const char* name, const char* folded);
 // shows the store itself.
 void site_store_iter(GtkTreeModel* model, GtkTreeIter* iter, GtkTreeIter* store_iter);
 
-#endif  // ZINTAR_APP_SITE_FILTER_MODEL_H_
+#endif  // ZINTAR_APP_SITE_LISTS_FILTER_MODEL_H_

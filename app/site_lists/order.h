@@ -7,8 +7,8 @@
 // The sort is stable both ways: rows with equal keys keep the order they
 // had, and a descending sort only turns the comparison round, so that its
 // ties too keep that order.
-#ifndef ZINTAR_APP_SITE_ORDER_H_
-#define ZINTAR_APP_SITE_ORDER_H_
+#ifndef ZINTAR_APP_SITE_LISTS_ORDER_H_
+#define ZINTAR_APP_SITE_LISTS_ORDER_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -59,4 +59,4 @@ class SortMemo {
   std::vector<int> mOrder;
 };
 
-#endif  // ZINTAR_APP_SITE_ORDER_H_
+#endif  // ZINTAR_APP_SITE_LISTS_ORDER_H_

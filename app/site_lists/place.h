@@ -8,8 +8,8 @@
 // domain, a trusted location's path): the rows' positions change with
 // every removal, their names do not. The view's model is used as it is,
 // whether it is the list itself or a filtered or sorted view of it.
-#ifndef ZINTAR_APP_LIST_PLACE_H_
-#define ZINTAR_APP_LIST_PLACE_H_
+#ifndef ZINTAR_APP_SITE_LISTS_PLACE_H_
+#define ZINTAR_APP_SITE_LISTS_PLACE_H_
 
 #include <gtk/gtk.h>
 
@@ -52,4 +52,4 @@ class ListPlace {
 // and focuses the list. False when no row has that name.
 bool select_named_row(GtkTreeView* tree_view, int name_column, const char* name, int near = 0);
 
-#endif  // ZINTAR_APP_LIST_PLACE_H_
+#endif  // ZINTAR_APP_SITE_LISTS_PLACE_H_

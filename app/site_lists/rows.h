@@ -8,8 +8,8 @@
 // rows are first compared with the store's; only a list that differs is
 // written, in place: a row that differs is set, the rows past the old end
 // appended, those past the new end removed.
-#ifndef ZINTAR_APP_SITE_ROWS_H_
-#define ZINTAR_APP_SITE_ROWS_H_
+#ifndef ZINTAR_APP_SITE_LISTS_ROWS_H_
+#define ZINTAR_APP_SITE_LISTS_ROWS_H_
 
 #include <gtk/gtk.h>
 
@@ -51,4 +51,4 @@ bool show_site_rows(GtkListStore* store, const SiteRowColumns& columns, const Si
 // takes it) in what the store keeps of its rows.
 void note_site_rows_reordered(GtkListStore* store, const std::vector<int>& new_order);
 
-#endif  // ZINTAR_APP_SITE_ROWS_H_
+#endif  // ZINTAR_APP_SITE_LISTS_ROWS_H_

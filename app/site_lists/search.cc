@@ -2,7 +2,7 @@
 
 #include <gdk/gdkkeysyms.h>
 
-#include "app/site_lists/filter.h"
+#include "app/site_lists/widgets.h"
 
 namespace {
 
@@ -10,11 +10,12 @@ namespace {
 struct SearchOf {
   _GnomeVZCapplet* context;
   SiteListKind kind;
+  void (*changed)(_GnomeVZCapplet*, SiteListKind);  // null for the dialog's keys
 };
 
 void SearchChanged(GtkEditable* /*entry*/, gpointer data) {
   const auto* search = static_cast<const SearchOf*>(data);
-  apply_site_filter(search->context, search->kind);
+  search->changed(search->context, search->kind);
 }
 
 // Runs before the dialog's own key handling, which closes it on Escape and
@@ -41,15 +42,18 @@ void FreeSearchOf(gpointer data, GClosure* /*closure*/) { delete static_cast<Sea
 
 }  // namespace
 
-void connect_site_search(_GnomeVZCapplet* context, SiteListKind kind) {
+void connect_site_search(_GnomeVZCapplet* context, SiteListKind kind,
+                         void (*changed)(_GnomeVZCapplet* context, SiteListKind kind)) {
   GtkWidget* entry = get_widget(context->builder, site_filter_entry_id(kind));
   GtkWidget* dialog = get_widget(context->builder, site_filter_dialog_id(kind));
   if (entry == nullptr || dialog == nullptr) return;
   static const char kConnected[] = "zintar-search-connected";
   if (g_object_get_data(G_OBJECT(entry), kConnected) != nullptr) return;
   g_object_set_data(G_OBJECT(entry), kConnected, GINT_TO_POINTER(1));
-  g_signal_connect_data(entry, "changed", G_CALLBACK(SearchChanged), new SearchOf{context, kind},
-                        FreeSearchOf, static_cast<GConnectFlags>(0));
+  g_signal_connect_data(entry, "changed", G_CALLBACK(SearchChanged),
+                        new SearchOf{context, kind, changed}, FreeSearchOf,
+                        static_cast<GConnectFlags>(0));
   g_signal_connect_data(dialog, "key-press-event", G_CALLBACK(DialogKeyPress),
-                        new SearchOf{context, kind}, FreeSearchOf, static_cast<GConnectFlags>(0));
+                        new SearchOf{context, kind, nullptr}, FreeSearchOf,
+                        static_cast<GConnectFlags>(0));
 }

@@ -6,9 +6,9 @@
 // toolkit would sort it. A sorted store moves every row it is given into
 // place, through the comparison functions, and every change of its order
 // reaches its view and filter row by row; the refresh instead fills the
-// store in the sorted order it works out itself (app/site_order.h).
-#ifndef ZINTAR_APP_SITE_SORT_STATE_H_
-#define ZINTAR_APP_SITE_SORT_STATE_H_
+// store in the sorted order it works out itself (app/site_lists/order.h).
+#ifndef ZINTAR_APP_SITE_LISTS_SORT_STATE_H_
+#define ZINTAR_APP_SITE_LISTS_SORT_STATE_H_
 
 #include <gtk/gtk.h>
 
@@ -26,4 +26,4 @@ void keep_sort_requests(GtkListStore* store, void (*changed)(gpointer data), gpo
 // The sort last asked of `store`; unsorted for a store that keeps none.
 SiteListSort site_list_sort(GtkListStore* store);
 
-#endif  // ZINTAR_APP_SITE_SORT_STATE_H_
+#endif  // ZINTAR_APP_SITE_LISTS_SORT_STATE_H_

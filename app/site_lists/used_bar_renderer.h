@@ -2,8 +2,8 @@
 // with a bar along its foot whose length is the site's share of the
 // largest site's space. One renderer, so that a screen reader reads the
 // cell by its text alone.
-#ifndef ZINTAR_APP_USED_BAR_RENDERER_H_
-#define ZINTAR_APP_USED_BAR_RENDERER_H_
+#ifndef ZINTAR_APP_SITE_LISTS_USED_BAR_RENDERER_H_
+#define ZINTAR_APP_SITE_LISTS_USED_BAR_RENDERER_H_
 
 #include <gtk/gtk.h>
 
@@ -14,4 +14,4 @@ void used_bar_renderer_set_share(GtkCellRenderer* renderer, double share);
 // The share last set; -1 for another renderer.
 double used_bar_renderer_get_share(GtkCellRenderer* renderer);
 
-#endif  // ZINTAR_APP_USED_BAR_RENDERER_H_
+#endif  // ZINTAR_APP_SITE_LISTS_USED_BAR_RENDERER_H_
