@@ -34,8 +34,7 @@ const SASM::SimpleString& DomainAt(const SASM::SDIVector* domains, uint32_t inde
 // through `refill`, which hands the view the new rows when they differ.
 void ShowRows(GtkListStore* store, const SiteRowColumns& columns, const SiteRows& rows,
               SiteListRefill* refill) {
-  const std::vector<int> order = site_rows_order(store, columns, rows);
-  show_site_rows(store, columns, rows, order, [refill] { refill->RowsChange(); });
+  show_sorted_site_rows(store, columns, rows, [refill] { refill->RowsChange(); });
 }
 
 // Rewrites a camera and microphone or peer-assisted networking list. With

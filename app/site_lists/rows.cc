@@ -154,6 +154,8 @@ bool show_site_rows(GtkListStore* store, const SiteRowColumns& columns, const Si
   return true;
 }
 
+const std::vector<int>& site_rows_shown_order(GtkListStore* store) { return *Shown(store); }
+
 void note_site_rows_reordered(GtkListStore* store, const std::vector<int>& new_order) {
   std::vector<int>* shown = Shown(store);
   if (shown->size() != new_order.size()) {

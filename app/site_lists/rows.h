@@ -47,6 +47,10 @@ void write_site_rows(GtkListStore* store, const SiteRowColumns& columns, const S
 bool show_site_rows(GtkListStore* store, const SiteRowColumns& columns, const SiteRows& rows,
                     const std::vector<int>& order, const std::function<void()>& changing);
 
+// The registry position of the row each of `store`'s rows shows, as
+// show_site_rows left it (empty before).
+const std::vector<int>& site_rows_shown_order(GtkListStore* store);
+
 // Follows a reorder of `store`'s rows (`new_order` as gtk_list_store_reorder
 // takes it) in what the store keeps of its rows.
 void note_site_rows_reordered(GtkListStore* store, const std::vector<int>& new_order);

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "settings/permission_setting.h"
 #include "settings/setting_base.h"
 #include "settings/storage_setting.h"
@@ -204,4 +208,39 @@ TEST_F(RefreshTest, SortedListsKeepTheirOrderThroughRefreshes) {
   refresh_page(context_, 1);
   EXPECT_EQ(TextColumn("site_privacy_list", kPermissionDomain),
             (std::vector<std::string>{"b.example", "a.example", "c.example", "0.example"}));
+}
+
+// A refresh that finds the rows it showed, in the sort they show in, leaves
+// the header's order as it is (ties included, which a sort of the
+// registry's order would put otherwise); a row changed by anyone else, or a
+// site's new state, is shown again.
+TEST_F(RefreshTest, ARefreshWithNothingChangedKeepsTheHeadersOrder) {
+  for (const char* site : {"b.example", "a.example", "c.example"}) AddSite(site);
+  refresh_page(context_, 1);
+  auto* state_column = GTK_TREE_VIEW_COLUMN(Object("site_privacy_cam_and_mic_column"));
+  auto* site_column = GTK_TREE_VIEW_COLUMN(Object("site_privacy_site_column"));
+  gtk_tree_view_column_clicked(site_column);
+  gtk_tree_view_column_clicked(site_column);
+  gtk_tree_view_column_clicked(state_column);
+  const std::vector<std::string> by_header = {"c.example", "b.example", "a.example"};
+  EXPECT_EQ(TextColumn("site_privacy_list", kPermissionDomain), by_header);
+  refresh_page(context_, 1);
+  EXPECT_EQ(TextColumn("site_privacy_list", kPermissionDomain), by_header);
+
+  GtkListStore* store = GTK_LIST_STORE(Object("site_privacy_list"));
+  GtkTreeIter first;
+  ASSERT_TRUE(gtk_tree_model_get_iter_first(GTK_TREE_MODEL(store), &first));
+  gtk_list_store_set(store, &first, kPermissionDomain, "x.example", -1);
+  refresh_page(context_, 1);
+  std::vector<std::string> shown = TextColumn("site_privacy_list", kPermissionDomain);
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ(shown, (std::vector<std::string>{"a.example", "b.example", "c.example"}));
+
+  PermissionSetting(SASM::keys::kAlways, SASM::keys::kAllow, "a.example")
+      .setState(PermissionSetting::kSettingsPermissionBlock);
+  refresh_page(context_, 1);
+  EXPECT_EQ(TextColumn("site_privacy_list", kPermissionDomain),
+            (std::vector<std::string>{"a.example", "b.example", "c.example"}));
+  gtk_tree_sortable_set_sort_column_id(
+      GTK_TREE_SORTABLE(store), GTK_TREE_SORTABLE_UNSORTED_SORT_COLUMN_ID, GTK_SORT_ASCENDING);
 }
