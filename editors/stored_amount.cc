@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -17,6 +18,8 @@ namespace {
 
 constexpr int32_t kStorageGoes = 98119;
 constexpr char kLabelKey[] = "zintar-storage-amount";
+// Set on the dialog while its amount is being measured.
+constexpr char kMeasuringKey[] = "zintar-storage-amount-measuring";
 constexpr guint kPollMilliseconds = 50;
 
 // One measurement: the thread's result, read by the main loop.
@@ -31,6 +34,7 @@ gboolean ShowWhenMeasured(gpointer data) {
   auto* held = static_cast<std::shared_ptr<Measurement>*>(data);
   const Measurement& measurement = **held;
   if (!measurement.done.load(std::memory_order_acquire)) return G_SOURCE_CONTINUE;
+  g_object_set_data(G_OBJECT(measurement.dialog), kMeasuringKey, nullptr);
   GtkWidget* label = storage_amount_label(measurement.dialog);
   // A dialog answered meanwhile is not told any more.
   if (label != nullptr && gtk_widget_get_visible(measurement.dialog) && measurement.bytes != 0) {
@@ -65,6 +69,10 @@ uint64_t stored_bytes(_GnomeVZCapplet* context, const std::vector<std::string>& 
   return bytes;
 }
 
+bool storage_amount_measuring(GtkWidget* dialog) {
+  return dialog != nullptr && g_object_get_data(G_OBJECT(dialog), kMeasuringKey) != nullptr;
+}
+
 GtkWidget* storage_amount_label(GtkWidget* dialog) {
   return dialog != nullptr ? static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(dialog), kLabelKey))
                            : nullptr;
@@ -88,11 +96,18 @@ void show_storage_amount(_GnomeVZCapplet* context, const char* dialog_id) {
   measurement->dialog = dialog;
   SASM::Descriptor base = SASM::OpenFolder(context->settings_manager->mBaseDirectory.mString,
                                            SASM::LastLink::kFollow, SASM::FolderUse::kAtCallsOnly);
-  std::thread([measurement, base = std::move(base)] {
-    if (base.valid()) {
-      measurement->bytes = SASM::SizeOfTreeAt(base.get(), SASM::layout::kSharedObjectsDirectory);
-    }
-    measurement->done.store(true, std::memory_order_release);
-  }).detach();
+  try {
+    std::thread([measurement, base = std::move(base)] {
+      if (base.valid()) {
+        measurement->bytes = SASM::SizeOfTreeAt(base.get(), SASM::layout::kSharedObjectsDirectory);
+      }
+      measurement->done.store(true, std::memory_order_release);
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread to be had (a process limit): the question goes without
+    // its amount rather than wait for the sizing.
+    return;
+  }
+  g_object_set_data(G_OBJECT(dialog), kMeasuringKey, GINT_TO_POINTER(1));
   g_timeout_add(kPollMilliseconds, ShowWhenMeasured, new std::shared_ptr<Measurement>(measurement));
 }

@@ -22,6 +22,10 @@ uint64_t stored_bytes(_GnomeVZCapplet* context, const std::vector<std::string>& 
 // the amount is known.
 void show_storage_amount(_GnomeVZCapplet* context, const char* dialog_id);
 
+// True while the amount for `dialog` is being measured: its line may still
+// appear, and the dialog grow by it; for tests.
+bool storage_amount_measuring(GtkWidget* dialog);
+
 // The line show_storage_amount adds to `dialog`, or null; for tests.
 GtkWidget* storage_amount_label(GtkWidget* dialog);
 

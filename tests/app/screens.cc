@@ -10,6 +10,7 @@
 
 #include "app/localize.h"
 #include "app/refresh.h"
+#include "editors/stored_amount.h"
 #include "settings/permission_setting.h"
 #include "settings/setting_base.h"
 #include "settings/storage_setting.h"
@@ -206,8 +207,18 @@ GtkWindow* ShowScreen(_GnomeVZCapplet* context, const Screen& screen) {
     }
   } else if (screen.modal) {
     ClickIntoModal(context, screen);
-    // The window as its handler prepared it, up again.
+    // The window as its handler prepared it, up again; a question that
+    // measures how much data goes grows by that line once it is known.
     gtk_widget_show(window);
+    WaitUntil(
+        [window] {
+          RunPendingEvents();
+          if (storage_amount_measuring(window)) return false;
+          GtkRequisition wanted;
+          gtk_widget_size_request(window, &wanted);
+          return window->allocation.height >= wanted.height;
+        },
+        std::chrono::seconds(10));
   } else {
     if (screen.opened_from != nullptr) {
       Click(context, ScreenOfWindow(screen.opened_from)->button_id);
