@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -184,10 +185,18 @@ void wait_for_store_with_window_alive(_GnomeVZCapplet* context, double limit_sec
 
 void run_off_main_thread(_GnomeVZCapplet* context, const std::function<void()>& work) {
   std::atomic<bool> done{false};
-  std::thread worker([&work, &done] {
+  std::thread worker;
+  try {
+    worker = std::thread([&work, &done] {
+      work();
+      done.store(true, std::memory_order_release);
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had (a process limit): the work runs here, with the
+    // window still for its length.
     work();
-    done.store(true, std::memory_order_release);
-  });
+    return;
+  }
   // Most end within the first slice, with nothing shown.
   const gint64 slice_end = g_get_monotonic_time() + static_cast<gint64>(kSliceSeconds * 1e6);
   while (!done.load(std::memory_order_acquire) && g_get_monotonic_time() < slice_end) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <system_error>
 #include <utility>
 
 namespace SASM {
@@ -182,19 +183,34 @@ void HoldingArea::WaitUntilIdle() {
 }
 
 void HoldingArea::Queue(std::shared_ptr<Folder> in, std::string name, int depth) {
+  bool threads = false;
   {
     const std::lock_guard<std::mutex> lock(mMutex);
     ++in->pending;
     mQueue.push_back({std::move(in), std::move(name), depth});
-    while (mThreads.size() < kDeleteThreads) mThreads.emplace_back([this] { Work(); });
+    StartThreads();
+    threads = !mThreads.empty();
   }
   mChanged.notify_all();
+  // No thread could start (a process limit): the deletion runs here, so
+  // that what is held never outlives the run.
+  if (!threads) Work(false);
 }
 
-void HoldingArea::Work() {
+void HoldingArea::StartThreads() {
+  while (mThreads.size() < kDeleteThreads) {
+    try {
+      mThreads.emplace_back([this] { Work(true); });
+    } catch (const std::system_error&) {
+      return;
+    }
+  }
+}
+
+void HoldingArea::Work(bool wait_for_more) {
   std::unique_lock<std::mutex> lock(mMutex);
   for (;;) {
-    mChanged.wait(lock, [this] { return mStopping || !mQueue.empty(); });
+    if (wait_for_more) mChanged.wait(lock, [this] { return mStopping || !mQueue.empty(); });
     if (mQueue.empty()) return;
     Job job = std::move(mQueue.back());
     mQueue.pop_back();
@@ -223,7 +239,8 @@ void HoldingArea::Delete(Job job) {
         const std::lock_guard<std::mutex> lock(mMutex);
         spread->pending = names.size();
         for (std::string& name : names) mQueue.push_back({spread, std::move(name), job.depth + 1});
-        while (mThreads.size() < kDeleteThreads) mThreads.emplace_back([this] { Work(); });
+        // Without threads, the caller's own Work takes these too.
+        StartThreads();
       }
       mChanged.notify_all();
       return;

@@ -93,7 +93,12 @@ class HoldingArea {
   bool MakeOwnArea();
   // Queues the entry `name` of `in` for deletion.
   void Queue(std::shared_ptr<Folder> in, std::string name, int depth);
-  void Work();
+  // Starts deleting threads up to their number, as many as can start;
+  // called with mMutex held.
+  void StartThreads();
+  // Takes jobs until none is left; a thread also waits for more, until
+  // the area stops.
+  void Work(bool wait_for_more);
   void Delete(Job job);
   void Done(const std::shared_ptr<Folder>& folder);
 

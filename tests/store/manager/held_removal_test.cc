@@ -4,6 +4,7 @@
 // background otherwise; and a start after a kill at any moment of a
 // removal finds a registry that agrees with the folders.
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -185,6 +186,35 @@ TEST(HeldRemovalTest, NotUndoneTheHeldTreesAreDeletedInTheBackground) {
     SettingsManager& manager = store.manager();
     { const auto held = RunRemoval(manager, removal); }
     manager.WaitForHeldRemovals();
+    EXPECT_EQ(LeftInHolding(store), std::vector<std::string>());
+    for (const std::string& path : removal.gone) {
+      EXPECT_FALSE(PathExists(store.Base() + "/" + path)) << path;
+    }
+  }
+}
+
+// Under a process limit no deleting thread starts: what is held is still
+// deleted for good, by the caller, and the panel goes on.
+TEST(HeldRemovalTest, UnderAProcessLimitTheHeldTreesAreStillDeleted) {
+  for (const Removal& removal : kRemovals) {
+    SCOPED_TRACE(removal.what);
+    TempStore store;
+    MakeStore(store, kFive);
+    const bool root = geteuid() == 0;
+    if (root) {
+      ASSERT_TRUE(GiveTreeTo(store.dir().Path(""), NobodyId()));
+    }
+    SettingsManager& manager = store.manager();
+    const ChildOutcome outcome = RunInChild([&] {
+      // Root is not held to the limit: the child acts as another user.
+      if (root && !BecomeUser(NobodyId())) return 10;
+      const rlimit one = {1, 1};
+      if (setrlimit(RLIMIT_NPROC, &one) != 0) return 11;
+      { const auto held = RunRemoval(manager, removal); }
+      manager.WaitForHeldRemovals();
+      return 0;
+    });
+    ASSERT_EQ(outcome.exit_code, 0) << outcome.error_text;
     EXPECT_EQ(LeftInHolding(store), std::vector<std::string>());
     for (const std::string& path : removal.gone) {
       EXPECT_FALSE(PathExists(store.Base() + "/" + path)) << path;
