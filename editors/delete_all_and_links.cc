@@ -6,6 +6,7 @@
 #include "editors/removal_undo.h"
 #include "editors/store_feedback.h"
 #include "editors/stored_amount.h"
+#include "settings/site_batches.h"
 #include "store/manager/settings_batch.h"
 #include "store/manager/settings_manager.h"
 #include "strings/string_manager.h"
@@ -34,7 +35,7 @@ G_MODULE_EXPORT void on_clear_site_storage_button_clicked(GtkButton* /*button*/,
   }
   SASM::SettingsManager* manager = context->settings_manager;
   // False also when the new master could not be written.
-  const auto removal = manager->StartDeleteAll();
+  const auto removal = StartDeleteAll();
   run_batch(context, nullptr, removal.get(), BatchWords::kDeleting);
   const bool sites_removed = removal->all_succeeded();
   std::unique_ptr<SASM::HeldRemoval> held = removal->TakeHeld();

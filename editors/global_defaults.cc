@@ -12,7 +12,6 @@
 #include "editors/store_feedback.h"
 #include "editors/stored_amount.h"
 #include "editors/undo_bar.h"
-#include "settings/global_change.h"
 #include "settings/permission_setting.h"
 #include "settings/setting_base.h"
 #include "settings/storage_setting.h"
@@ -35,8 +34,7 @@ constexpr char kCameraAndMicPage[] = "privacy_vbox";
 // `held`, when given, receives what the removal of a Block took.
 bool CommitGlobalStorage(_GnomeVZCapplet* context, State state,
                          std::unique_ptr<SASM::HeldRemoval>* held = nullptr) {
-  StorageSetting global(SASM::keys::kDefaultLimit, SASM::SettingsManager::MasterDomain());
-  return global.setPermissionState(state).commit(
+  return StorageSetting::globalLimit().setPermissionState(state).commit(
       [context, held](SASM::SettingsBatch* batch, bool deleting) {
         run_batch(context, nullptr, batch, deleting ? BatchWords::kDeleting : BatchWords::kSaving);
         if (deleting && held != nullptr) *held = batch->TakeHeld();
@@ -127,15 +125,9 @@ G_MODULE_EXPORT void on_site_privacy_always_deny_rbutton_toggled(GtkToggleButton
       std::vector<const char*>{SASM::keys::kAlways, SASM::keys::kAllow});
   const bool blocked = gtk_toggle_button_get_active(button);
   // "Ask" resets every site, also one that was allowed.
-  const State state = blocked ? PermissionSetting::kSettingsPermissionBlock
-                              : PermissionSetting::kSettingsPermissionAsk;
-  const PermissionSetting permission(SASM::keys::kAlways, SASM::keys::kAllow, "");
-  CommitGlobalChange(
-      {SASM::SettingDataItem(SASM::keys::kDefaultAlways, SASM::kSettingsDataTypeBoolean, &blocked),
-       permission.itemsFor(state)},
-      [context](SASM::SettingsBatch* batch, bool) {
-        run_batch(context, nullptr, batch, BatchWords::kSaving);
-      });
+  PermissionSetting::commitCameraAndMicPolicy(blocked, [context](SASM::SettingsBatch* batch, bool) {
+    run_batch(context, nullptr, batch, BatchWords::kSaving);
+  });
   finish_store_change(context);
   offer_reset_undo(context, kCameraAndMicPage, std::move(reset));
 }

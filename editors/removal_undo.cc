@@ -8,8 +8,7 @@
 #include "app/localize.h"
 #include "editors/store_feedback.h"
 #include "editors/stored_amount.h"
-#include "settings/storage_setting.h"
-#include "store/manager/setting_keys.h"
+#include "settings/site_batches.h"
 #include "store/manager/settings_manager.h"
 #include "strings/string_manager.h"
 
@@ -98,11 +97,11 @@ void OnResponse(GtkInfoBar* bar, gint response, gpointer data) {
   // The limits first: data put back never meets a block.
   if (offer->limits != nullptr) {
     offer->limits->UndoGlobal();
-    const auto batch = store->StartBatch(offer->limits->SiteChangesBack());
+    const auto batch = StartPutBack(offer->limits->SiteChangesBack());
     run_batch(context, window, batch.get(), BatchWords::kSaving);
   }
   if (!offer->site_limits.empty()) {
-    const auto batch = store->StartBatch(std::move(offer->site_limits));
+    const auto batch = StartPutBack(std::move(offer->site_limits));
     run_batch(context, window, batch.get(), BatchWords::kSaving);
   }
   // The trees go back on a thread of their own, the window alive: tens of

@@ -1,6 +1,7 @@
 #include "editors/site_dialogs.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,9 +13,9 @@
 #include "editors/removal_confirmation.h"
 #include "editors/removal_undo.h"
 #include "editors/store_feedback.h"
-#include "settings/setting_base.h"
+#include "settings/permission_setting.h"
+#include "settings/site_batches.h"
 #include "settings/storage_setting.h"
-#include "store/manager/setting_keys.h"
 #include "store/manager/settings_batch.h"
 #include "store/manager/settings_manager.h"
 
@@ -26,40 +27,42 @@ const SASM::SimpleString& Master() { return SASM::SettingsManager::MasterDomain(
 
 // Block also deletes the site's local storage, in the commit.
 bool ApplyStorage(const SASM::SimpleString& domain, State state) {
-  return StorageSetting(SASM::keys::kLimit, domain).setPermissionState(state).commit();
+  return StorageSetting::siteLimit(domain).setPermissionState(state).commit();
 }
 
 bool ApplyCameraAndMic(const SASM::SimpleString& domain, State state) {
-  PermissionSetting(SASM::keys::kAlways, SASM::keys::kAllow, domain).setState(state);
+  PermissionSetting::cameraAndMic(domain).setState(state);
   return true;
 }
 
 bool ApplyPeerAssisted(const SASM::SimpleString& domain, State state) {
-  PermissionSetting(SASM::keys::kPeerAlways, SASM::keys::kPeerAllow, domain).setState(state);
+  PermissionSetting::peerAssisted(domain).setState(state);
   return true;
 }
 
-std::vector<SASM::SettingDataItem> StorageItems(State state) {
-  const double limit = StorageSetting::limitFor(state);
-  return {SASM::SettingDataItem(SASM::keys::kLimit, SASM::kSettingsDataTypeNumber, &limit)};
+// The limit only: a Block's removal of local storage follows on its own
+// (block_site_storage).
+std::unique_ptr<SASM::SettingsBatch> StorageForSites(std::vector<SASM::SimpleString> sites,
+                                                     State state) {
+  return StorageSetting::siteLimit().setPermissionState(state).startForSites(std::move(sites));
 }
 
-std::vector<SASM::SettingDataItem> CameraAndMicItems(State state) {
-  return PermissionSetting(SASM::keys::kAlways, SASM::keys::kAllow, "").itemsFor(state);
+std::unique_ptr<SASM::SettingsBatch> CameraAndMicForSites(std::vector<SASM::SimpleString> sites,
+                                                          State state) {
+  return PermissionSetting::cameraAndMic().startForSites(std::move(sites), state);
 }
 
-std::vector<SASM::SettingDataItem> PeerAssistedItems(State state) {
-  return PermissionSetting(SASM::keys::kPeerAlways, SASM::keys::kPeerAllow, "").itemsFor(state);
+std::unique_ptr<SASM::SettingsBatch> PeerAssistedForSites(std::vector<SASM::SimpleString> sites,
+                                                          State state) {
+  return PermissionSetting::peerAssisted().startForSites(std::move(sites), state);
 }
 
-State StorageInitialState() {
-  return StorageSetting(SASM::keys::kDefaultLimit, Master()).getPermissionState();
-}
+State StorageInitialState() { return StorageSetting::globalLimit().getPermissionState(); }
 
 State CameraAndMicInitialState() {
-  SettingBase always(SASM::keys::kDefaultAlways, Master());
-  return always.getBoolValue(always.mName) ? PermissionSetting::kSettingsPermissionBlock
-                                           : PermissionSetting::kSettingsPermissionAsk;
+  return PermissionSetting::cameraAndMicBlockedForAll()
+             ? PermissionSetting::kSettingsPermissionBlock
+             : PermissionSetting::kSettingsPermissionAsk;
 }
 
 State PeerAssistedInitialState() { return PermissionSetting::kSettingsPermissionAllow; }
@@ -67,12 +70,12 @@ State PeerAssistedInitialState() { return PermissionSetting::kSettingsPermission
 const SiteList kSiteLists[] = {
     {kCameraAndMicList, "cam_and_mic_by_site_dialog", "site_privacy_treeview",
      "remove_site_privacy_setting_button", 31006, 31007, CameraAndMicInitialState,
-     CameraAndMicItems, ApplyCameraAndMic},
+     CameraAndMicForSites, ApplyCameraAndMic},
     {kStorageList, "storage_by_site_dialog", "site_storage_treeview",
-     "remove_site_storage_setting_button", 21107, 21108, StorageInitialState, StorageItems,
+     "remove_site_storage_setting_button", 21107, 21108, StorageInitialState, StorageForSites,
      ApplyStorage},
     {kPeerAssistedList, "p2p_by_site_dialog", "site_p2p_treeview", "remove_site_p2p_setting_button",
-     41200, 41201, PeerAssistedInitialState, PeerAssistedItems, ApplyPeerAssisted},
+     41200, 41201, PeerAssistedInitialState, PeerAssistedForSites, ApplyPeerAssisted},
 };
 
 // A row the per-site edits may touch. A registry entry named like the
@@ -119,34 +122,20 @@ std::vector<SASM::SimpleString> SelectedSites(_GnomeVZCapplet* context, const ch
   return sites;
 }
 
-// The sites' storage limits as they are now, for the undo of a block.
-std::vector<SASM::SiteChange> LimitsOf(SASM::SettingsManager* store,
-                                       const std::vector<SASM::SimpleString>& sites) {
-  std::vector<SASM::SiteChange> limits;
-  const SASM::SimpleString key(SASM::keys::kLimit);
-  for (const SASM::SimpleString& site : sites) {
-    if (const SASM::SettingDataItem* limit = store->GetSetting(key, site)) {
-      limits.push_back({site.mString, {*limit}});
-    }
-  }
-  return limits;
-}
-
 }  // namespace
 
 void block_site_storage(_GnomeVZCapplet* context, GtkWidget* window,
                         const std::vector<SASM::SimpleString>& sites) {
-  SASM::SettingsManager* store = context->settings_manager;
-  std::vector<SASM::SiteChange> before = LimitsOf(store, sites);
-  const auto written = store->StartBatch(
-      sites, find_site_list(kStorageList)->items_for(PermissionSetting::kSettingsPermissionBlock));
+  std::vector<SASM::SiteChange> before = StorageSetting::limitsOf(sites);
+  const auto written = find_site_list(kStorageList)
+                           ->start_for_sites(sites, PermissionSetting::kSettingsPermissionBlock);
   run_batch(context, window, written.get(), BatchWords::kSaving);
   context->keep_storage_sizes = true;
   // A block deletes the storage of the sites it was stored for; the
   // other sites' sizes stay as shown.
   const std::vector<SASM::SimpleString> blocked = written->succeeded();
   context->storage_touched = &blocked;
-  const auto removal = store->StartRemovalBatch(blocked, SASM::BatchKind::kRemoveStorage);
+  const auto removal = StorageSetting::startStorageRemoval(blocked);
   run_batch(context, window, removal.get(), BatchWords::kDeleting);
   finish_site_change(context, !removal->all_succeeded());
   context->storage_touched = nullptr;
@@ -175,9 +164,8 @@ void ChangeSelectedRows(_GnomeVZCapplet* context, SiteListKind kind, GtkCellRend
   bool data_left_behind = false;
   if (tree_view != nullptr && is_permission(state)) {
     GtkWidget* window = gtk_widget_get_toplevel(tree_view);
-    SASM::SettingsManager* store = context->settings_manager;
-    const auto written = store->StartBatch(SelectedSites(context, list->tree_view_id),
-                                           list->items_for(static_cast<State>(state)));
+    const auto written = list->start_for_sites(SelectedSites(context, list->tree_view_id),
+                                               static_cast<State>(state));
     run_batch(context, window, written.get(), BatchWords::kSaving);
     context->keep_storage_sizes = true;
   }
@@ -234,8 +222,7 @@ void delete_selected_domains(_GnomeVZCapplet* context, const char* tree_view_id)
   GtkWidget* window = gtk_widget_get_toplevel(tree_view);
   if (!confirm_site_removal(context, window, names)) return;
   const ListPlace place(GTK_TREE_VIEW(tree_view), kSiteDomain);
-  const auto removal = context->settings_manager->StartRemovalBatch(
-      SelectedSites(context, tree_view_id), SASM::BatchKind::kRemoveSites);
+  const auto removal = StartSiteRemoval(SelectedSites(context, tree_view_id));
   run_batch(context, window, removal.get(), BatchWords::kDeleting);
   // The removed sites leave the list, the others' sizes stay as shown;
   // after a failure, whatever part of a site's storage went, all are

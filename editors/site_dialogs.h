@@ -11,12 +11,13 @@
 #include <gtk/gtk.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "app/context.h"
 #include "settings/permission_setting.h"
-#include "store/core/setting_data_item.h"
 #include "store/core/simple_string.h"
+#include "store/manager/settings_batch.h"
 
 // One per-site list: its widgets, the texts and initial permission of the
 // add-site dialog it opens, and how a permission reaches a site.
@@ -30,10 +31,10 @@ struct SiteList {
   int32_t label_string_id;
   // The permission the add-site dialog offers first.
   PermissionSetting::_SettingsPermissionState (*initial_state)();
-  // What a site stores for the permission: its part of a change of many
-  // sites.
-  std::vector<SASM::SettingDataItem> (*items_for)(
-      PermissionSetting::_SettingsPermissionState state);
+  // The permission for many sites at once: the batch, not yet run (for
+  // local storage the limits only; a Block's removal follows on its own).
+  std::unique_ptr<SASM::SettingsBatch> (*start_for_sites)(
+      std::vector<SASM::SimpleString> sites, PermissionSetting::_SettingsPermissionState state);
   // Gives the site the permission; false when that left some of the
   // site's data behind (a Block of local storage that deleted not all).
   bool (*apply)(const SASM::SimpleString& domain,

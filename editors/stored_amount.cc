@@ -10,7 +10,6 @@
 #include "app/localize.h"
 #include "platform/link_safety.h"
 #include "settings/storage_setting.h"
-#include "store/manager/setting_keys.h"
 #include "store/manager/settings_manager.h"
 #include "store/manager/store_layout.h"
 
@@ -54,7 +53,7 @@ gboolean ShowWhenMeasured(gpointer data) {
 std::string size_text(uint64_t bytes) {
   // The texts of the sizes are loaded with the first storage setting.
   if (StorageSetting::mNoneString == nullptr) {
-    StorageSetting(SASM::keys::kDefaultLimit, SASM::SettingsManager::MasterDomain());
+    StorageSetting::globalLimit();
   }
   char text[80];
   StorageSetting::formatSpaceUsed(static_cast<double>(bytes), text, sizeof text);

@@ -8,7 +8,8 @@
 #include "app/localize.h"
 #include "app/window_size.h"
 #include "editors/store_feedback.h"
-#include "store/manager/settings_manager.h"
+#include "settings/site_batches.h"
+#include "store/manager/settings_batch.h"
 #include "strings/string_manager.h"
 
 namespace {
@@ -37,7 +38,7 @@ void OnResponse(GtkInfoBar* bar, gint response, gpointer data) {
   auto* reset = static_cast<SettingsReset*>(g_object_get_data(G_OBJECT(bar), kResetKey));
   if (reset == nullptr) return;
   reset->UndoGlobal();
-  const auto batch = context->settings_manager->StartBatch(reset->SiteChangesBack());
+  const auto batch = StartPutBack(reset->SiteChangesBack());
   run_batch(context, nullptr, batch.get(), BatchWords::kSaving);
   // An undo writes values back and deletes nothing.
   context->keep_storage_sizes = true;

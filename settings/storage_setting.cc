@@ -40,6 +40,14 @@ StorageSetting::StorageSetting(char const* key, SASM::SimpleString domain)
   if (mNoneString == nullptr) LoadTexts();
 }
 
+StorageSetting StorageSetting::siteLimit(SASM::SimpleString domain) {
+  return StorageSetting(SASM::keys::kLimit, domain);
+}
+
+StorageSetting StorageSetting::globalLimit() {
+  return StorageSetting(SASM::keys::kDefaultLimit, SASM::SettingsManager::MasterDomain());
+}
+
 void StorageSetting::LoadTexts() {
   StringManager strings;
   mNoneString = strings.GetString(21200);
@@ -93,6 +101,34 @@ bool StorageSetting::commit(const BatchRunner& run) {
   const bool saved = setDoubleValue(limit);
   if (block && saved) return mSettingsManager->RemoveDomainInformation(mDomain, false, true);
   return true;
+}
+
+std::unique_ptr<SASM::SettingsBatch> StorageSetting::startForSites(
+    std::vector<SASM::SimpleString> sites) {
+  const _SettingsPermissionState state = mPermissionState;
+  mPermissionState = PermissionSetting::kSettingsPermissionUnknown;
+  if (state == PermissionSetting::kSettingsPermissionUnknown) sites.clear();
+  const double limit = limitFor(state);
+  return mSettingsManager->StartBatch(
+      std::move(sites), {SASM::SettingDataItem(mName, SASM::kSettingsDataTypeNumber, &limit)});
+}
+
+std::unique_ptr<SASM::SettingsBatch> StorageSetting::startStorageRemoval(
+    std::vector<SASM::SimpleString> sites) {
+  const StorageSetting any = siteLimit();  // the settings manager made
+  return mSettingsManager->StartRemovalBatch(std::move(sites), SASM::BatchKind::kRemoveStorage);
+}
+
+std::vector<SASM::SiteChange> StorageSetting::limitsOf(
+    const std::vector<SASM::SimpleString>& sites) {
+  std::vector<SASM::SiteChange> limits;
+  const StorageSetting any = siteLimit();
+  for (const SASM::SimpleString& site : sites) {
+    if (const SASM::SettingDataItem* limit = mSettingsManager->GetSetting(any.mName, site)) {
+      limits.push_back({site.mString, {*limit}});
+    }
+  }
+  return limits;
 }
 
 double StorageSetting::spaceUsed() {
