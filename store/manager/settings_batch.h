@@ -182,7 +182,7 @@ class SettingsBatch {
   size_t mApplied = 0;   // jobs whose outcome it applied
   bool mFinished = false;
   // Removals: the system folder's index in mFolders, and local storage's
-  // (-1: not opened; a job then goes by the book); a folder missing at
+  // (-1: not opened; a job then goes the single change's way); a folder missing at
   // the start has nothing to remove.
   int mSystemFolder = -1;
   int mStorageFolder = -1;
