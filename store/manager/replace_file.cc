@@ -94,6 +94,15 @@ bool StillHolds(int folder, const char* name, const FileIdentity& expected) {
 Replacement RenameIntoPlace(int folder, const char* fresh, const FileIdentity& expected,
                             const FileIdentity& ours, bool* kept) {
   const char* name = layout::kSettingsFileName;
+  // Swapped in over another writer's newer file, the new file is under
+  // the name for a moment before it goes back out: a writer that reads the
+  // name then and rewrites the file from what it read loses the file it
+  // had written before. So the name is checked first, and such a file,
+  // come in since the merge (while the new file was written and synced),
+  // is merged with without ever being swapped out; the swap's own check
+  // below is left only for the moment between this check and the swap.
+  AtStep(folder, ReplaceStep::kBeforeCheck);
+  if (expected.present && !StillHolds(folder, name, expected)) return Replacement::kChanged;
   AtStep(folder, ReplaceStep::kBeforeSwap);
   if (!expected.present) {
     // None expected: one that appeared meanwhile is never replaced.

@@ -41,9 +41,10 @@ Replacement ReplaceSettingsFile(int folder, const unsigned char* image, size_t l
 void PrepareParallelReplacements();
 
 // The moments of a replacement at which a test may act as another writer
-// would: right before the new file is swapped in, right after, and right
-// after another writer's file that came out was swapped back.
-enum class ReplaceStep { kBeforeSwap, kAfterSwap, kAfterSwapBack };
+// would: once the new file is written, before the name is checked; right
+// before the new file is swapped in, right after, and right after another
+// writer's file that came out was swapped back.
+enum class ReplaceStep { kBeforeCheck, kBeforeSwap, kAfterSwap, kAfterSwapBack };
 using ReplaceStepHook = void (*)(int folder, ReplaceStep step);
 // For tests only: `hook` (null: none) is called at each step with the
 // folder of the file being replaced.

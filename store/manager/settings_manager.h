@@ -233,6 +233,11 @@ class SettingsManager {
   void SetPanelLockWait(double limit_seconds, PanelLock::WaitTurn turn) {
     mPanelLock.SetWait(limit_seconds, std::move(turn));
   }
+  // How long a write goes on merging with a settings file that another
+  // program replaces under it at every try before it gives up (reported
+  // as a failed write, with EBUSY): at least ten rounds, and for at most
+  // `limit_seconds` (ten by default).
+  void SetRewriteLimit(double limit_seconds) { mRewriteLimitSeconds = limit_seconds; }
   // The damaged or unreadable settings files set aside since the last
   // call, in the order it happened; clears the record.
   std::vector<SetAsideFile> TakeSetAsideFiles();
@@ -487,6 +492,7 @@ class SettingsManager {
   bool mWriteFailed = false;
   bool mSiteGone = false;
   bool mLockRefused = false;
+  double mRewriteLimitSeconds = 10.0;  // see SetRewriteLimit
 
   // --- What failed, for TakeWriteFailure and TakeRemovalFailure ---
   StoreFailure mWriteFailure;  // the first since the last take

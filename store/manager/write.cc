@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -28,9 +29,14 @@ namespace SASM {
 
 namespace {
 
-// How often a write merges again with a file that another writer replaced
-// under it before it gives up.
-constexpr int kWriteAttempts = 10;
+// A write merges again with a file that another writer replaced under it
+// for as long as that writer keeps at it, up to a limit: at least this
+// many rounds, and for as long as the manager's rewrite limit. Each round
+// syncs its new file to disk, which on a loaded machine can take longer
+// than a player registering sites in quick succession takes to rewrite
+// the master: a count of rounds alone runs out within a fraction of a
+// second, while the player's burst ends within a few.
+constexpr int kMinWriteRounds = 10;
 
 const SettingDataItem* FindItem(const SettingsMap& settings, const char* key) {
   auto found = settings.find(key);
@@ -200,7 +206,10 @@ bool SettingsManager::ReplaceWithMerges(const SimpleString& domain, int folder, 
     return false;
   }
   FileState& state = *file_state;
-  for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::duration<double>(mRewriteLimitSeconds);
+  for (int round = 0; round < kMinWriteRounds || std::chrono::steady_clock::now() < deadline;
+       ++round) {
     errno = 0;
     if (!CatchUpWithDisk(domain, folder, changed, &settings)) {
       mWriteError = errno;
@@ -216,8 +225,12 @@ bool SettingsManager::ReplaceWithMerges(const SimpleString& domain, int folder, 
     state.swept = true;
     if (result != Replacement::kChanged) return result == Replacement::kReplaced;
   }
-  // Rewritten under the write again and again: given up, reported as a
-  // failed write.
+  // Rewritten under the write again and again: given up, and said so.
+  fprintf(stderr,
+          "SMSettingsManager: Settings file replaced by another program at every try, not "
+          "written: %s\n",
+          SettingsFilePath(domain).mString);
+  mWriteError = EBUSY;
   return false;
 }
 

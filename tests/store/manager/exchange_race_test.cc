@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,12 +29,25 @@ std::map<ReplaceStep, Bytes>& PlayerWrites() {
   return writes;
 }
 
+// When set, the player replaces the file before every swap with these
+// bytes, without end.
+Bytes& EndlessWrites() {
+  static Bytes bytes;
+  return bytes;
+}
+
 // The player's way: a file of its own, renamed over the settings file.
 void PlayerStep(int folder, ReplaceStep step) {
+  Bytes bytes;
   auto found = PlayerWrites().find(step);
-  if (found == PlayerWrites().end()) return;
-  const Bytes bytes = found->second;
-  PlayerWrites().erase(found);
+  if (found != PlayerWrites().end()) {
+    bytes = found->second;
+    PlayerWrites().erase(found);
+  } else if (step == ReplaceStep::kBeforeSwap && !EndlessWrites().empty()) {
+    bytes = EndlessWrites();
+  } else {
+    return;
+  }
   const int fd = openat(folder, "player.tmp", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
@@ -47,6 +61,7 @@ class ExchangeRaceTest : public ::testing::Test {
   void TearDown() override {
     SASM::SetReplaceStepHookForTesting(nullptr);
     PlayerWrites().clear();
+    EndlessWrites().clear();
   }
 };
 
@@ -124,6 +139,74 @@ TEST_F(ExchangeRaceTest, ThePlayersNewestFileStaysAndThePanelsChangeReachesIt) {
       EXPECT_LE(leftovers, c.steps.size() - 1);
     }
   }
+}
+
+// A player that replaces the file at every try wears the write out: it
+// gives up, says so (not written, the other program busy), and the
+// player's file stays as the player wrote it.
+TEST_F(ExchangeRaceTest, AWriteThatTheRewritesWearOutIsToldAndLeavesThePlayersFile) {
+  TempStore store;
+  WriteStoreWithSites(store, {"a.test"});
+  SettingsManager& manager = store.manager();
+  ASSERT_NE(manager.GetSetting("klimit", "a.test"), nullptr);
+  manager.SetRewriteLimit(0.0);
+  EndlessWrites() = PlayerSiteFile(5.0);
+
+  const auto change = Number("klimit", 7.0);
+  EXPECT_FALSE(manager.SetSetting(&change, change.mName, "a.test"));
+  SASM::StoreFailure failure;
+  ASSERT_TRUE(manager.TakeWriteFailure(&failure));
+  EXPECT_EQ(failure.error, EBUSY);
+  EXPECT_EQ(failure.folder, store.SiteDirectory("a.test"));
+  EXPECT_EQ(ReadFile(store.SiteFile("a.test")), PlayerSiteFile(5.0));
+}
+
+// The player's file that came in while the panel wrote its new one, seen
+// by the panel's check and not yet at the swap: the panel's file is never
+// swapped in over it, even for a moment, since a player reading the name
+// then would rewrite the file from the panel's older merge.
+TEST_F(ExchangeRaceTest, AFileThatCameInWhileTheNewOneWasWrittenIsNeverSwappedOut) {
+  static bool written_before_check;
+  static bool swapped_out;
+  static bool watching;
+  written_before_check = false;
+  watching = false;
+  swapped_out = false;
+  TempStore store;
+  WriteStoreWithSites(store, {"a.test"});
+  SettingsManager& manager = store.manager();
+  ASSERT_NE(manager.GetSetting("klimit", "a.test"), nullptr);
+  SASM::SetReplaceStepHookForTesting([](int folder, ReplaceStep step) {
+    const Bytes player = PlayerSiteFile(3.0);
+    if (step == ReplaceStep::kBeforeCheck) {
+      // The round after the player's write merges with its file, which
+      // then comes out rightly.
+      watching = !written_before_check;
+      written_before_check = true;
+      if (!watching) return;
+      PlayerWrites()[step] = player;
+      PlayerStep(folder, step);
+    } else if (step == ReplaceStep::kAfterSwap && watching) {
+      // What came out of the name is under the panel's new file's name.
+      const std::string path = "/proc/self/fd/" + std::to_string(folder);
+      for (const std::string& name : DirectoryEntries(path)) {
+        if (name.rfind("settings.sol.new-", 0) == 0 && ReadFile(path + "/" + name) == player) {
+          swapped_out = true;
+        }
+      }
+    }
+  });
+
+  const auto change = Number("klimit", 7.0);
+  EXPECT_TRUE(manager.SetSetting(&change, change.mName, "a.test"));
+  EXPECT_TRUE(written_before_check);
+  EXPECT_FALSE(swapped_out) << "the player's file was swapped out of its name";
+  store.Close();
+  SettingsManager& fresh = store.manager();
+  const SASM::SettingDataItem* player = fresh.GetSetting("player", "a.test");
+  ASSERT_NE(player, nullptr);
+  EXPECT_EQ(player->mData.number, 3.0);
+  EXPECT_EQ(fresh.GetSetting("klimit", "a.test")->mData.number, 7.0);
 }
 
 }  // namespace
