@@ -1,6 +1,9 @@
 #include "app/web_page.h"
 
+#include <gio/gio.h>
 #include <sys/wait.h>
+
+#include <vector>
 
 #include "app/localize.h"
 #include "app/message_window.h"
@@ -25,6 +28,8 @@ struct Launch {
   gchar* address;
   GtkWidget* link;  // the link button acted on, else null; cleared if it goes first
   bool link_was_visited;
+  // xdg-open as PATH found it when the user acted, or null.
+  gchar* xdg_open;
 };
 
 void Watch(GtkWidget** widget) {
@@ -42,6 +47,7 @@ void Forget(Launch* launch) {
   Unwatch(&launch->parent);
   Unwatch(&launch->link);
   g_free(launch->address);
+  g_free(launch->xdg_open);
   delete launch;
 }
 
@@ -62,6 +68,101 @@ void ShowAddress(Launch* launch) {
   }
 }
 
+// Opens the launch's address through xdg-open, in the background.
+void OpenThroughXdgOpen(Launch* launch);
+
+// The toolkit's opening of an address reaches the session bus through
+// the process's shared connection to it, made the first time with a
+// blocking call that waits without end on a bus that accepts and never
+// answers. So that connection is made here first, in the background: once
+// it is there (or there is no bus at all, which is said at once), the
+// toolkit's opening finds it and returns at once; a bus that has not
+// answered within the patience below is deaf, and the pages open through
+// xdg-open instead, a process of its own, however long it waits.
+enum class BusState { kUnknown, kChecking, kReady, kDeaf };
+BusState bus_state = BusState::kUnknown;
+// The openings waiting for the bus meanwhile, in the order asked.
+std::vector<Launch*>* waiting_for_bus = nullptr;
+constexpr guint kBusPatienceMilliseconds = 2000;
+
+// The address through the toolkit's registered handler, else xdg-open.
+void OpenThroughToolkit(Launch* launch) {
+  GdkScreen* screen =
+      launch->parent != nullptr ? gtk_widget_get_screen(launch->parent) : gdk_screen_get_default();
+  GError* error = nullptr;
+  if (gtk_show_uri(screen, launch->address, GDK_CURRENT_TIME, &error)) {
+    Forget(launch);
+    return;
+  }
+  // No handler registered with the toolkit (a minimal or another desktop).
+  g_error_free(error);
+  OpenThroughXdgOpen(launch);
+}
+
+// Opens what waited for the bus, now that its state is known.
+void OpenWaiting() {
+  std::vector<Launch*> launches;
+  if (waiting_for_bus != nullptr) launches.swap(*waiting_for_bus);
+  for (Launch* launch : launches) {
+    if (bus_state == BusState::kReady) {
+      OpenThroughToolkit(launch);
+    } else {
+      OpenThroughXdgOpen(launch);
+    }
+  }
+}
+
+void BusReached(GObject*, GAsyncResult* result, gpointer) {
+  GError* error = nullptr;
+  GDBusConnection* bus = g_bus_get_finish(result, &error);
+  if (bus != nullptr) {
+    // Kept for the rest of the run, so that the toolkit finds it; the
+    // panel goes on when the bus goes away.
+    g_dbus_connection_set_exit_on_close(bus, FALSE);
+  } else {
+    // No bus (none named, none running): the toolkit's calls say so at
+    // once too.
+    g_error_free(error);
+  }
+  // A bus that answered only after it was taken for deaf serves the
+  // openings from now on.
+  bus_state = BusState::kReady;
+  OpenWaiting();
+}
+
+gboolean BusPatienceOver(gpointer) {
+  if (bus_state == BusState::kChecking) {
+    g_printerr(
+        "session bus: no answer within 2 s; web pages open "
+        "through xdg-open\n");
+    bus_state = BusState::kDeaf;
+    OpenWaiting();
+  }
+  return FALSE;
+}
+
+// Opens the launch's address once the session bus is known not to hold
+// the opening up.
+void OpenWhenBusIsKnown(Launch* launch) {
+  switch (bus_state) {
+    case BusState::kReady:
+      OpenThroughToolkit(launch);
+      return;
+    case BusState::kDeaf:
+      OpenThroughXdgOpen(launch);
+      return;
+    case BusState::kUnknown:
+      bus_state = BusState::kChecking;
+      g_bus_get(G_BUS_TYPE_SESSION, nullptr, BusReached, nullptr);
+      g_timeout_add(kBusPatienceMilliseconds, BusPatienceOver, nullptr);
+      break;
+    case BusState::kChecking:
+      break;
+  }
+  if (waiting_for_bus == nullptr) waiting_for_bus = new std::vector<Launch*>;
+  waiting_for_bus->push_back(launch);
+}
+
 void XdgOpenEnded(GPid pid, gint status, gpointer data) {
   auto* launch = static_cast<Launch*>(data);
   g_spawn_close_pid(pid);
@@ -79,31 +180,33 @@ gboolean ShowAddressAfterClick(gpointer data) {
   return FALSE;
 }
 
-}  // namespace
-
-void open_web_page(_GnomeVZCapplet* context, GtkWidget* from, const char* address) {
-  if (address == nullptr) return;
-  GtkWidget* parent = ParentWindow(context, from);
-  GdkScreen* screen = parent != nullptr ? gtk_widget_get_screen(parent) : gdk_screen_get_default();
-  GError* error = nullptr;
-  if (gtk_show_uri(screen, address, GDK_CURRENT_TIME, &error)) return;
-  // No handler registered with the toolkit (a minimal or another desktop).
-  g_error_free(error);
-  const bool link = from != nullptr && GTK_IS_LINK_BUTTON(from);
-  auto* launch = new Launch{context, parent, g_strdup(address), link ? from : nullptr,
-                            link && gtk_link_button_get_visited(GTK_LINK_BUTTON(from))};
-  Watch(&launch->parent);
-  Watch(&launch->link);
+void OpenThroughXdgOpen(Launch* launch) {
   // The address is one argument of its own: no shell ever sees it.
-  gchar* arguments[] = {const_cast<gchar*>("xdg-open"), launch->address, nullptr};
+  gchar* arguments[] = {launch->xdg_open, launch->address, nullptr};
   GPid pid = 0;
-  if (!g_spawn_async(nullptr, arguments, nullptr,
-                     static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
-                     nullptr, nullptr, &pid, nullptr)) {
+  if (launch->xdg_open == nullptr ||
+      !g_spawn_async(nullptr, arguments, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid,
+                     nullptr)) {
     g_idle_add(ShowAddressAfterClick, launch);
     return;
   }
   g_child_watch_add(pid, XdgOpenEnded, launch);
+}
+
+}  // namespace
+
+void open_web_page(_GnomeVZCapplet* context, GtkWidget* from, const char* address) {
+  if (address == nullptr) return;
+  const bool link = from != nullptr && GTK_IS_LINK_BUTTON(from);
+  auto* launch = new Launch{context,
+                            ParentWindow(context, from),
+                            g_strdup(address),
+                            link ? from : nullptr,
+                            link && gtk_link_button_get_visited(GTK_LINK_BUTTON(from)),
+                            g_find_program_in_path("xdg-open")};
+  Watch(&launch->parent);
+  Watch(&launch->link);
+  OpenWhenBusIsKnown(launch);
 }
 
 void open_link_button_address(GtkLinkButton* button, const gchar* address, gpointer context) {

@@ -3,12 +3,16 @@
 // address for the user to copy.
 #include "app/web_page.h"
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -184,6 +188,83 @@ TEST_F(WebPageTest, WithoutARegisteredBrowserPagesOpenThroughXdgOpenOrShowTheAdd
     EXPECT_EQ(FindMessage(), nullptr) << "Close does not close the message";
   }
   if (!HasFailure()) std::fprintf(stderr, "%s\n", kNoBrowserScenarioRan);
+}
+
+constexpr char kDeafBusVariable[] = "ZINTAR_TEST_DEAF_BUS";
+constexpr char kDeafBusScenarioRan[] = "the scenario with a deaf bus ran to its end";
+
+// A session bus that accepts and never answers holds no opening up: the
+// click returns, the window goes on, and the page opens through xdg-open
+// once the bus has had its moment. Runs in a child process whose toolkit
+// has never reached a bus, with a stand-in xdg-open first on PATH; a
+// child that hangs is ended by its alarm.
+TEST_F(WebPageTest, ABusThatNeverAnswersHoldsNoOpeningUp) {
+  if (getenv(kDeafBusVariable) == nullptr) {
+    test_support::TempDir folder;
+    const std::string path = folder.Path("deaf-bus");
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    path.copy(address.sun_path, path.size());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    // The kernel completes connections up to the backlog: nobody accepts
+    // them, or answers.
+    ASSERT_EQ(listen(listener, 8), 0);
+    const std::string log = folder.Path("xdg-open.log");
+    test_support::WriteFile(folder.Path("xdg-open"),
+                            "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + log + "'\n");
+    chmod(folder.Path("xdg-open").c_str(), 0755);
+    chmod(folder.path().c_str(), 0755);
+    const test_support::ChildOutcome outcome = test_support::RunThisTestAgain([&] {
+      const char* old_path = getenv("PATH");
+      return setenv(kDeafBusVariable, "1", 1) == 0 &&
+             setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + path).c_str(), 1) == 0 &&
+             setenv("PATH", (folder.path() + ":" + (old_path != nullptr ? old_path : "")).c_str(),
+                    1) == 0;
+    });
+    close(listener);
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.error_text;
+    EXPECT_NE(outcome.error_text.find(kDeafBusScenarioRan), std::string::npos)
+        << outcome.error_text;
+    ASSERT_TRUE(PathExists(log)) << "xdg-open was not run";
+    const Bytes written = test_support::ReadFile(log);
+    EXPECT_EQ(std::string(written.begin(), written.end()),
+              "https://www.velmora.com/go/zintar-player-updates\n");
+    return;
+  }
+  // Stuck for good somewhere: the child ends, and the parent sees it.
+  alarm(60);
+  gtk_button_clicked(GTK_BUTTON(Widget("check_now_button")));
+  // The window goes on meanwhile: its main loop runs what is due.
+  bool ran = false;
+  g_idle_add(
+      [](gpointer data) {
+        *static_cast<bool*>(data) = true;
+        return FALSE;
+      },
+      &ran);
+  test_support::RunPendingEvents();
+  if (!ran) std::fprintf(stderr, "the main loop did not run after the click\n");
+  // The opening goes on in the background and ends with xdg-open.
+  const char* const path = getenv("PATH");
+  const std::string log =
+      std::string(path, strchr(path, ':') != nullptr ? strchr(path, ':') - path : strlen(path)) +
+      "/xdg-open.log";
+  for (int wait = 0; wait < 1000 && !PathExists(log); ++wait) {
+    test_support::RunPendingEvents();
+    g_usleep(10 * 1000);
+  }
+  // Whatever waited for xdg-open's end has ended too.
+  for (int wait = 0; wait < 50; ++wait) {
+    test_support::RunPendingEvents();
+    g_usleep(10 * 1000);
+  }
+  alarm(0);
+  if (ran && PathExists(log) && FindMessage() == nullptr) {
+    std::fprintf(stderr, "%s\n", kDeafBusScenarioRan);
+  }
 }
 
 }  // namespace
