@@ -1,12 +1,14 @@
 #include "store/manager/replace_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -191,6 +193,29 @@ void SweepLeftoverNewFiles(int folder, bool sweep_all) {
     if (!EntryStatus(folder, name.c_str(), &status) || !S_ISREG(status.st_mode)) continue;
     if (!sweep_all && now - status.st_mtime < kLeftoverAge) continue;
     unlinkat(folder, name.c_str(), 0);
+  }
+}
+
+void SweepNewFilesOfEndedProcesses(int folder, const char* name) {
+  std::vector<std::string> names;
+  ListFolder(folder, &names);
+  const std::string prefix = std::string(name) + layout::kNewFileMark;
+  for (const std::string& entry : names) {
+    if (entry.compare(0, prefix.size(), prefix) != 0) continue;
+    const char* digits = entry.c_str() + prefix.size();
+    char* end = nullptr;
+    errno = 0;
+    const long process = strtol(digits, &end, 10);
+    if (end == digits || *end != '\0' || errno != 0 || process <= 0) continue;
+    // Running (or another user's, which this one cannot tell): it stays.
+    if (static_cast<pid_t>(process) == getpid() || kill(static_cast<pid_t>(process), 0) == 0 ||
+        errno != ESRCH) {
+      continue;
+    }
+    struct stat status;
+    if (EntryStatus(folder, entry.c_str(), &status) && S_ISREG(status.st_mode)) {
+      unlinkat(folder, entry.c_str(), 0);
+    }
   }
 }
 

@@ -54,6 +54,11 @@ void SetReplaceStepHookForTesting(ReplaceStepHook hook);
 // ReplaceSettingsFile does.
 void SweepLeftoverNewFiles(int folder, bool sweep_all);
 
+// Removes the new files `<name><kNewFileMark><process id>` of `folder`
+// (the way the record of a global change is written) whose process is no
+// longer running: left by a run that was killed while it wrote one.
+void SweepNewFilesOfEndedProcesses(int folder, const char* name);
+
 }  // namespace SASM
 
 #endif  // ZINTAR_STORE_MANAGER_REPLACE_FILE_H_

@@ -244,6 +244,9 @@ void SettingsManager::SweepMasterFolder() {
       OpenFolderBelow(mBaseDirectory.mString, layout::kSystemDirectory, FolderUse::kList);
   if (folder.valid()) {
     SweepLeftoverNewFiles(folder.get(), mPanelLock.Held());
+    // The record of a global change is written through a new file of its
+    // own, named by its process: one whose process has ended was cut off.
+    SweepNewFilesOfEndedProcesses(folder.get(), layout::kGlobalChangeFileName);
     FileStateOf(MasterDomain()).swept = true;
   }
   mPanelLock.Release();

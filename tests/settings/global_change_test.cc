@@ -156,4 +156,24 @@ TEST(GlobalChangeTest, AChangeKilledInItsMiddleIsFinishedAtTheNextStart) {
   }
 }
 
+// The record's new file of a run killed while it wrote the record is
+// swept at the next start; one of a process still running stays.
+TEST(GlobalChangeTest, AStartSweepsTheRecordsNewFileOfAnEndedRun) {
+  TempStore store;
+  store.manager();
+  store.Close();
+  const pid_t ended = StartChild([] { return 0; });
+  ASSERT_EQ(WaitForChild(ended), 0);
+  const std::string cut_off =
+      store.SystemDirectory() + "/panel.change.new-" + std::to_string(ended);
+  const std::string running =
+      store.SystemDirectory() + "/panel.change.new-" + std::to_string(getpid());
+  WriteFile(cut_off, "half a record");
+  WriteFile(running, "a record being written");
+
+  store.manager();
+  EXPECT_FALSE(PathExists(cut_off));
+  EXPECT_TRUE(PathExists(running));
+}
+
 }  // namespace
