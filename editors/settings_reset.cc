@@ -131,3 +131,14 @@ std::vector<SASM::SiteChange> SettingsReset::SiteChangesBack() const {
   }
   return changes;
 }
+
+SASM::GlobalChange SettingsReset::UndoChange() const {
+  SASM::GlobalChange change;
+  change.undo = true;
+  change.has_global = !mGlobalBefore.empty();
+  if (change.has_global) change.global = mGlobalBefore[0];
+  for (SASM::SiteChange& site : SiteChangesBack()) {
+    change.site_changes.emplace_back(std::move(site.domain), std::move(site.items));
+  }
+  return change;
+}

@@ -11,6 +11,7 @@
 
 #include "store/core/setting_data_item.h"
 #include "store/core/simple_string.h"
+#include "store/manager/global_change.h"
 #include "store/manager/settings_batch.h"
 
 namespace SASM {
@@ -39,6 +40,10 @@ class SettingsReset {
   // again) is left as it is now.
   bool UndoGlobal();
   std::vector<SASM::SiteChange> SiteChangesBack() const;
+  // Both parts as one change, for CommitGlobalChange: recorded while it
+  // is made, so that a run killed in the middle of the undo has it
+  // finished at the next start.
+  SASM::GlobalChange UndoChange() const;
 
  private:
   // Appends copies of the domain's items under the site keys to `items`;

@@ -8,7 +8,7 @@
 #include "app/localize.h"
 #include "app/window_size.h"
 #include "editors/store_feedback.h"
-#include "settings/site_batches.h"
+#include "settings/global_change.h"
 #include "store/manager/settings_batch.h"
 #include "strings/string_manager.h"
 
@@ -37,9 +37,11 @@ void OnResponse(GtkInfoBar* bar, gint response, gpointer data) {
   if (response != GTK_RESPONSE_ACCEPT) return;
   auto* reset = static_cast<SettingsReset*>(g_object_get_data(G_OBJECT(bar), kResetKey));
   if (reset == nullptr) return;
-  reset->UndoGlobal();
-  const auto batch = StartPutBack(reset->SiteChangesBack());
-  run_batch(context, nullptr, batch.get(), BatchWords::kSaving);
+  // Recorded as the global changes are: a kill in its middle is finished
+  // at the next start.
+  CommitGlobalChange(reset->UndoChange(), [context](SASM::SettingsBatch* batch, bool) {
+    run_batch(context, nullptr, batch, BatchWords::kSaving);
+  });
   // An undo writes values back and deletes nothing.
   context->keep_storage_sizes = true;
   HideBar(GTK_WIDGET(bar));

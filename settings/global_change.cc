@@ -1,5 +1,6 @@
 #include "settings/global_change.h"
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -7,15 +8,26 @@
 #include "store/manager/settings_manager.h"
 
 bool CommitGlobalChange(const SASM::GlobalChange& change, const SiteBatchRunner& run) {
-  SettingBase any(change.global.mName, SASM::SettingsManager::MasterDomain());
+  SettingBase any("", SASM::SettingsManager::MasterDomain());
   SASM::SettingsManager* store = SettingBase::mSettingsManager;
   // Every registered site (an entry named like the master domain is no
   // site) stores the same items. Without sites the change is the master's
   // one write, which is never left half made.
   std::vector<SASM::SimpleString> sites = store->SiteDomains();
-  const bool recorded = !sites.empty() && store->RecordGlobalChange(change);
-  store->SetSetting(&change.global, change.global.mName, SASM::SettingsManager::MasterDomain());
-  const auto written = store->StartBatch(std::move(sites), change.site_items);
+  const bool recorded = (change.undo ? !change.site_changes.empty() : !sites.empty()) &&
+                        store->RecordGlobalChange(change);
+  if (change.has_global) {
+    store->SetSetting(&change.global, change.global.mName, SASM::SettingsManager::MasterDomain());
+  }
+  std::unique_ptr<SASM::SettingsBatch> written;
+  if (change.undo) {
+    // Each site its own values back; only the sites named.
+    std::vector<SASM::SiteChange> back;
+    for (const auto& site : change.site_changes) back.push_back({site.first, site.second});
+    written = store->StartBatch(std::move(back));
+  } else {
+    written = store->StartBatch(std::move(sites), change.site_items);
+  }
   run(written.get(), false);
   bool removed = true;
   if (change.remove_storage) {

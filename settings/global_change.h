@@ -22,7 +22,9 @@ using SiteBatchRunner = std::function<void(SASM::SettingsBatch* batch, bool dele
 // remove_storage the local storage of the sites whose change was saved;
 // then the record goes. A failed save is the store's record
 // (TakeWriteFailure); the result is false only when local storage that
-// should have gone stayed.
+// should have gone stayed. An undo (`change.undo`) writes the master's
+// item back, if any, and each site named its own items, as one batch,
+// recorded the same way.
 bool CommitGlobalChange(const SASM::GlobalChange& change, const SiteBatchRunner& run);
 
 // At start: finishes, as CommitGlobalChange makes it, the change a killed

@@ -5,6 +5,8 @@
 #ifndef ZINTAR_STORE_MANAGER_GLOBAL_CHANGE_H_
 #define ZINTAR_STORE_MANAGER_GLOBAL_CHANGE_H_
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "store/core/setting_data_item.h"
@@ -19,6 +21,13 @@ struct GlobalChange {
   // The sites whose change was saved lose their local storage afterwards
   // (the global storage choice Block).
   bool remove_storage = false;
+  // The undo of a global change instead: `global` written back when
+  // `has_global` (the master may have had no value), and each site named
+  // here its own items back, the other sites left alone; `site_items` is
+  // not used then.
+  bool undo = false;
+  bool has_global = true;
+  std::vector<std::pair<std::string, std::vector<SettingDataItem>>> site_changes = {};
 };
 
 }  // namespace SASM

@@ -176,4 +176,47 @@ TEST(GlobalChangeTest, AStartSweepsTheRecordsNewFileOfAnEndedRun) {
   EXPECT_TRUE(PathExists(running));
 }
 
+// The undo of a global change is recorded as the change was: cut off
+// before its writes, it is finished at the next start, each site named
+// getting its own value back and the others left alone.
+TEST(GlobalChangeTest, AnUndoCutOffIsFinishedAtTheNextStart) {
+  TempStore store;
+  WriteStoreWithSites(store, {"a.test", "b.test", "c.test"});
+  {
+    SASM::SettingsManager& manager = store.manager();
+    const auto limit = Number("klimit", 50.0);
+    for (const char* site : {"a.test", "b.test", "c.test"}) {
+      ASSERT_TRUE(manager.SetSetting(&limit, limit.mName, site));
+    }
+    store.Close();
+  }
+  SASM::GlobalChange undo;
+  undo.undo = true;
+  undo.global = Number("defaultklimit", 10.0);
+  undo.site_changes = {{"a.test", {Number("klimit", 1.0)}}, {"b.test", {Number("klimit", 2.0)}}};
+  const ChildOutcome cut_off = RunInChild([&] {
+    const StartOn start(store);
+    // Killed right after the record: nothing of the undo written.
+    return SettingBase::mSettingsManager->RecordGlobalChange(undo) ? 0 : 1;
+  });
+  ASSERT_EQ(cut_off.exit_code, 0) << cut_off.error_text;
+  ASSERT_TRUE(PathExists(store.SystemDirectory() + "/panel.change"));
+
+  const ChildOutcome next_start = RunInChild([&] {
+    const StartOn start(store);
+    bool storage_left = true;
+    const bool finished = FinishInterruptedGlobalChange(
+        [](SASM::SettingsBatch* batch, bool) { SettingBase::mSettingsManager->RunBatch(batch); },
+        &storage_left);
+    return finished && !storage_left ? 0 : 1;
+  });
+  ASSERT_EQ(next_start.exit_code, 0) << next_start.error_text;
+  EXPECT_FALSE(PathExists(store.SystemDirectory() + "/panel.change"));
+  SASM::SettingsManager& manager = store.manager();
+  EXPECT_EQ(manager.GetSetting("defaultklimit", Master())->mData.number, 10.0);
+  EXPECT_EQ(manager.GetSetting("klimit", "a.test")->mData.number, 1.0);
+  EXPECT_EQ(manager.GetSetting("klimit", "b.test")->mData.number, 2.0);
+  EXPECT_EQ(manager.GetSetting("klimit", "c.test")->mData.number, 50.0);
+}
+
 }  // namespace
