@@ -46,7 +46,9 @@ std::string Resolved(const std::string& path) {
 }
 
 // A working directory with a home folder "home" in it, a link "link" to it,
-// a file "file" and a folder "locked" that only root can enter.
+// a file "file" and a folder "locked" that only root can enter (its owner
+// neither, so that the unprivileged user the test acts as is kept out,
+// whoever builds).
 class HomeFolders {
  public:
   HomeFolders() {
@@ -54,7 +56,7 @@ class HomeFolders {
     EXPECT_EQ(0, symlink("home", temp.Path("link").c_str()));
     WriteFile(temp.Path("file"), "not a folder");
     MakeDirs(temp.Path("locked/home"));
-    EXPECT_EQ(0, chmod(temp.Path("locked").c_str(), 0700));
+    EXPECT_EQ(0, chmod(temp.Path("locked").c_str(), 0));
     // Others may pass through the working directory itself.
     EXPECT_EQ(0, chmod(temp.path().c_str(), 0755));
   }
@@ -84,7 +86,7 @@ TEST(HomeDirectoryTest, ResolvesHomeOnceToAnAbsoluteFolderOrSaysWhyNot) {
     const char* home;  // null: unset
     std::string expected_path;
     std::string expected_problem;
-    bool as_nobody;
+    bool as_nobody;  // as UnprivilegedId(), for whom permission bits hold
   };
   const HomeCase cases[] = {
       {"absolute", absolute_home.c_str(), home, "", false},
@@ -103,14 +105,10 @@ TEST(HomeDirectoryTest, ResolvesHomeOnceToAnAbsoluteFolderOrSaysWhyNot) {
   };
   for (const HomeCase& home_case : cases) {
     SCOPED_TRACE(home_case.name);
-    if (home_case.as_nobody && geteuid() != 0) {
-      fprintf(stderr, "skipped \"%s\": needs root to act as another user\n", home_case.name);
-      continue;
-    }
     const ChildOutcome outcome = RunInChild([&] {
       if (chdir(dir.c_str()) != 0) return 2;
       SetHome(home_case.home);
-      if (home_case.as_nobody && !BecomeUser(NobodyId())) return 3;
+      if (home_case.as_nobody && !BecomeUnprivileged()) return 3;
       const SASM::HomeDirectoryResolution resolution = SASM::ResolveHomeDirectory();
       fprintf(stderr, "%s|%s", resolution.path.mString, resolution.problem.c_str());
       return 0;

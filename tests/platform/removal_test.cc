@@ -92,26 +92,26 @@ std::vector<std::string> PathsBelow(const std::string& root, const std::string& 
 }
 
 TEST(RemovalFailureTest, RemovesAllElseAndReportsTheFailedEntryOnce) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   for (const RemovalFailureCase& removal : kRemovalFailureCases) {
     SCOPED_TRACE(removal.description);
     TempDir dir;
     for (const std::string& directory : removal.directories) MakeDirs(dir.Path(directory));
     for (const std::string& file : removal.files) WriteFile(dir.Path(file), "x");
     // The temporary directory too, so that the tree's own rmdir is allowed.
-    ASSERT_TRUE(GiveTreeTo(dir.path(), NobodyId()));
+    ASSERT_TRUE(GiveTreeTo(dir.path(), UnprivilegedId()));
     ASSERT_EQ(0, chmod(dir.Path(removal.restricted).c_str(), removal.restricted_mode));
 
     const std::string tree = dir.Path("tree");
     const ChildOutcome outcome = RunInChild([&tree] {
-      if (!BecomeUser(NobodyId())) return 2;
+      if (!BecomeUnprivileged()) return 2;
       LinuxFileManager file_manager;
       return file_manager.RemoveFileAtPath(tree.c_str()) ? 0 : 1;
     });
 
     EXPECT_EQ(removal.left.empty() ? 0 : 1, outcome.exit_code);
     EXPECT_EQ(removal.message, outcome.error_text);
-    // Read back as root, which can see into the restricted directory.
+    // Read back with the restricted directory open again.
+    OpenFoldersToOwner(dir.path());
     std::vector<std::string> left;
     if (PathExists(tree)) left = PathsBelow(dir.path(), "tree");
     std::sort(left.begin(), left.end());
@@ -122,7 +122,6 @@ TEST(RemovalFailureTest, RemovesAllElseAndReportsTheFailedEntryOnce) {
 // A folder that cannot be read counts its own size, once, whether it lies
 // near the top of the tree or deeper than the folders sizing holds open.
 TEST(SizingTest, AFolderThatCannotBeReadCountsItsOwnSizeOnce) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   for (int depth : {2, 40}) {
     SCOPED_TRACE(depth);
     TempDir dir;
@@ -138,11 +137,11 @@ TEST(SizingTest, AFolderThatCannotBeReadCountsItsOwnSizeOnce) {
       ASSERT_EQ(0, lstat(folder.c_str(), &status));
       expected += static_cast<uint64_t>(status.st_size);
     }
-    ASSERT_TRUE(GiveTreeTo(dir.path(), NobodyId()));
+    ASSERT_TRUE(GiveTreeTo(dir.path(), UnprivilegedId()));
     ASSERT_EQ(0, chmod(closed.c_str(), 0));
     const std::string tree = dir.Path("tree");
     const ChildOutcome outcome = RunInChild([&tree] {
-      if (!BecomeUser(NobodyId())) return 2;
+      if (!BecomeUnprivileged()) return 2;
       LinuxFileManager file_manager;
       fprintf(stderr, "%llu",
               static_cast<unsigned long long>(file_manager.SizeOfFileAtPath(tree.c_str())));

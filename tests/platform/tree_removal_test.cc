@@ -90,7 +90,7 @@ const TreeCase kTreeCases[] = {
        MakeDirs(closed + "/inner");
        WriteFile(closed + "/data", "x");
        MakeDirs(Chain(dir.Path("tree"), kDeep));
-       ASSERT_TRUE(GiveTreeTo(dir.path(), NobodyId()));
+       ASSERT_TRUE(GiveTreeTo(dir.path(), UnprivilegedId()));
        ASSERT_EQ(0, chmod(closed.c_str(), 0));
      },
      true, "RemoveFilesRecursively: open dir: Permission denied\n",
@@ -125,16 +125,12 @@ void PathsBelow(const std::string& top, const std::string& relative,
 TEST(TreeRemovalTest, RemovesTheTreeAndNothingElse) {
   for (const TreeCase& tree : kTreeCases) {
     SCOPED_TRACE(tree.description);
-    if (tree.as_nobody && geteuid() != 0) {
-      fprintf(stderr, "skipped \"%s\": needs root to act as another user\n", tree.description);
-      continue;
-    }
     TempDir dir;
     MakeDirs(dir.Path("outside"));
     WriteFile(dir.Path("outside/kept"), "0123456789");
     tree.build(dir);
     const ChildOutcome outcome = RunInChild([&dir, &tree] {
-      if (tree.as_nobody && !BecomeUser(NobodyId())) return 2;
+      if (tree.as_nobody && !BecomeUnprivileged()) return 2;
       const struct rlimit limit = {kDescriptors, kDescriptors};
       if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return 3;
       const SASM::Descriptor top = SASM::OpenFolder(dir.path().c_str(), SASM::LastLink::kRefuse);
@@ -142,6 +138,8 @@ TEST(TreeRemovalTest, RemovesTheTreeAndNothingElse) {
     });
     EXPECT_EQ(tree.message.empty() ? 0 : 1, outcome.exit_code);
     EXPECT_EQ(tree.message, outcome.error_text);
+    // Read back with the closed folders open again.
+    OpenFoldersToOwner(dir.path());
     std::vector<std::string> left;
     PathsBelow(dir.path(), "", &left);
     std::sort(left.begin(), left.end());

@@ -1,5 +1,7 @@
 #include "tests/support/temp_dir.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,8 +34,9 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
-  // Owner bits back on first, for tests that took them away.
-  chmod(mPath.c_str(), 0700);
+  // Owner bits back on first, for tests that took them away (the
+  // folders below too: a builder who is not root could not remove them).
+  OpenFoldersToOwner(mPath);
   nftw(mPath.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
@@ -70,5 +73,29 @@ bool PathExists(const std::string& path) {
   struct stat status;
   return lstat(path.c_str(), &status) == 0;
 }
+
+namespace {
+
+void OpenFolderAt(int parent, const char* name) {
+  struct stat status;
+  if (fstatat(parent, name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(status.st_mode)) return;
+  if (fchmodat(parent, name, 0700, 0) != 0) return;
+  const int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* folder = fdopendir(fd);
+  if (folder == nullptr) {
+    close(fd);
+    return;
+  }
+  while (const dirent* entry = readdir(folder)) {
+    const std::string child = entry->d_name;
+    if (child != "." && child != "..") OpenFolderAt(dirfd(folder), child.c_str());
+  }
+  closedir(folder);
+}
+
+}  // namespace
+
+void OpenFoldersToOwner(const std::string& root) { OpenFolderAt(AT_FDCWD, root.c_str()); }
 
 }  // namespace test_support

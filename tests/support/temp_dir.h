@@ -32,6 +32,10 @@ void WriteFile(const std::string& path, const Bytes& contents);
 void MakeDirs(const std::string& path);
 Bytes ReadFile(const std::string& path);
 bool PathExists(const std::string& path);  // without following a final link
+// Gives every folder from `root` down (links not followed) its owner's
+// read, write and search bits back, so that a builder who is not root can
+// see what a test that closed folders left there.
+void OpenFoldersToOwner(const std::string& root);
 
 }  // namespace test_support
 

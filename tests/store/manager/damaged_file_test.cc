@@ -51,14 +51,13 @@ TEST(DamagedFileTest, DamagedOrUnreadableMasterIsKeptAside) {
 }
 
 TEST(DamagedFileTest, MasterThatCannotBeOpenedIsKeptAsideNotWrittenOver) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   TempStore store;
   WriteStoreWithSites(store, {"a.test"});
   const Bytes master = ReadFile(store.MasterFile());
-  ASSERT_TRUE(GiveTreeTo(store.dir().path(), NobodyId()));
+  ASSERT_TRUE(GiveTreeTo(store.dir().path(), UnprivilegedId()));
   ASSERT_EQ(0, chmod(store.MasterFile().c_str(), 0));
   const ChildOutcome outcome = RunInChild([&store] {
-    if (!BecomeUser(NobodyId())) return 2;
+    if (!BecomeUnprivileged()) return 2;
     store.manager();
     return 0;
   });
@@ -68,7 +67,10 @@ TEST(DamagedFileTest, MasterThatCannotBeOpenedIsKeptAsideNotWrittenOver) {
   EXPECT_EQ(outcome.error_text, "SMSettingsManager: Unable to open " + store.MasterFile() +
                                     ": Permission denied\n" +
                                     KeptAsideLine(store.SystemDirectory() + "/" + aside[0]));
-  EXPECT_EQ(ReadFile(store.SystemDirectory() + "/" + aside[0]), master);
+  // The copy keeps the mode it had; read back by its owner, root or not.
+  const std::string copy = store.SystemDirectory() + "/" + aside[0];
+  ASSERT_EQ(0, chmod(copy.c_str(), 0600));
+  EXPECT_EQ(ReadFile(copy), master);
   EXPECT_EQ(ReadFile(store.MasterFile()), FirstRunMasterFile());
 }
 

@@ -76,42 +76,43 @@ TEST(LinkAndRemovalTest, ASiteSettingsFolderThatIsALinkIsNotWrittenThrough) {
 }
 
 TEST(LinkAndRemovalTest, ARemovalThatLeavesAnUnreadableFolderFails) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   TempStore store;
   MakeDirs(store.SharedObjects() + "/root/a.test/closed");
   WriteFile(store.SharedObjects() + "/root/a.test/closed/data.sol", std::string("x"));
   ASSERT_TRUE(store.manager().AddDomainWithDefaultSettings("a.test"));
-  ASSERT_TRUE(GiveTreeTo(store.dir().path(), NobodyId()));
+  ASSERT_TRUE(GiveTreeTo(store.dir().path(), UnprivilegedId()));
   ASSERT_EQ(0, chmod((store.SharedObjects() + "/root/a.test/closed").c_str(), 0));
   SettingsManager& manager = store.manager();
   const ChildOutcome outcome = RunInChild([&manager] {
-    if (!BecomeUser(NobodyId())) return 2;
+    if (!BecomeUnprivileged()) return 2;
     if (manager.RemoveDomainInformation("a.test", true, true)) return 1;
     if (manager.RemoveAllSettingsAndOrLocalStorage(true, true)) return 3;
     return 0;
   });
   EXPECT_EQ(outcome.exit_code, 0);
+  // Open again, for a builder who is not root to see into it.
+  ASSERT_EQ(0, chmod((store.SharedObjects() + "/root/a.test/closed").c_str(), 0700));
   EXPECT_TRUE(PathExists(store.SharedObjects() + "/root/a.test/closed/data.sol"));
 }
 
 // "#SharedObjects" itself cannot be listed: nothing below it is removed,
 // and delete all must say so.
 TEST(LinkAndRemovalTest, RemovingAllLocalStorageFailsWhenItCannotBeListed) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   for (mode_t mode : {0000, 0300}) {
     SCOPED_TRACE(mode);
     TempStore store;
     MakeDirs(store.SharedObjects() + "/root/a.test");
     WriteFile(store.SharedObjects() + "/root/a.test/data.sol", std::string("x"));
     SettingsManager& manager = store.manager();
-    ASSERT_TRUE(GiveTreeTo(store.dir().path(), NobodyId()));
+    ASSERT_TRUE(GiveTreeTo(store.dir().path(), UnprivilegedId()));
     ASSERT_EQ(0, chmod(store.SharedObjects().c_str(), mode));
     const ChildOutcome outcome = RunInChild([&manager] {
-      if (!BecomeUser(NobodyId())) return 2;
+      if (!BecomeUnprivileged()) return 2;
       return manager.RemoveAllSettingsAndOrLocalStorage(false, true) ? 1 : 0;
     });
     EXPECT_EQ(outcome.exit_code, 0);
     EXPECT_EQ(outcome.error_text, "RemoveFilesRecursively: open dir: Permission denied\n");
+    ASSERT_EQ(0, chmod(store.SharedObjects().c_str(), 0700));
     EXPECT_TRUE(PathExists(store.SharedObjects() + "/root/a.test/data.sol"));
   }
 }
