@@ -14,6 +14,7 @@
 
 class LocalizedStringManager;
 class SettingBase;
+struct SiteLoading;
 namespace SASM {
 class SettingsManager;
 class SimpleString;
@@ -51,6 +52,9 @@ struct _GnomeVZCapplet {
   // for the other sites rather than walking every site's storage again.
   bool keep_storage_sizes;
   const std::vector<SASM::SimpleString>* storage_touched;
+  // The sites being read after the window was shown (app/site_loading.h);
+  // null once every site is read.
+  SiteLoading* site_loading;
 };
 
 // True while a change of many sites is being written.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/refresh.h"
+#include "app/site_loading.h"
 #include "store/manager/settings_manager.h"
 #include "store/manager/store_layout.h"
 
@@ -74,9 +75,11 @@ bool CatchUp(LiveView* view) {
 // choices, which act on the selected rows) the lists under it are left as
 // they are, and the store's maps too: the handler that runs the window
 // may hold pointers into them. So while a change of many sites is being
-// written, whose handler holds its own.
+// written, whose handler holds its own. While the sites are read at
+// start, the disk is caught up with once they all are.
 bool Busy(const LiveView* view) {
   return view->context->refreshing || view->context->batch_running ||
+         sites_loading(view->context) ||
          gtk_grab_get_current() != nullptr;
 }
 

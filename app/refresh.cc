@@ -8,6 +8,7 @@
 
 #include "app/localize.h"
 #include "app/set_aside_bar.h"
+#include "app/site_loading.h"
 #include "app/site_lists/filter.h"
 #include "app/site_lists/rows.h"
 #include "app/site_lists/sort.h"
@@ -43,7 +44,9 @@ void RefreshPermissionList(_GnomeVZCapplet* context, SiteListKind kind, const ch
                            const char* always_key, const char* allow_key, int forced_state) {
   SiteListRefill refill(context, kind);
   const SASM::SDIVector* domains = context->settings_manager->GetDomains();
-  const uint32_t count = domains != nullptr ? domains->mCount : 0;
+  // While the sites load, those read so far.
+  const uint32_t count = sites_shown(context, kind == kCameraAndMicList ? 1 : 2,
+                                     domains != nullptr ? domains->mCount : 0);
   SiteRows rows;
   rows.domains.resize(count);
   rows.states.resize(count);
@@ -162,7 +165,8 @@ void RefreshStoragePage(_GnomeVZCapplet* context) {
   context->storage_touched = nullptr;
   SiteListRefill refill(context, kStorageList);
   const SASM::SDIVector* domains = context->settings_manager->GetDomains();
-  const uint32_t count = domains != nullptr ? domains->mCount : 0;
+  // While the sites load, those read and sized so far.
+  const uint32_t count = sites_shown(context, 0, domains != nullptr ? domains->mCount : 0);
   SiteRows rows;
   rows.domains.resize(count);
   rows.states.resize(count);
@@ -171,7 +175,8 @@ void RefreshStoragePage(_GnomeVZCapplet* context) {
     const SASM::SimpleString& domain = DomainAt(domains, i);
     StorageSetting storage(SASM::keys::kLimit, domain);
     rows.domains[i] = domain.mString;
-    if (!KnownSize(known, domain, &rows.bytes[i])) {
+    if (!KnownSize(known, domain, &rows.bytes[i]) &&
+        !loaded_storage_size(context, domain.mString, &rows.bytes[i])) {
       const double used = storage.spaceUsed();
       // The whole count, so that a site past 4 GB sorts by its real size.
       rows.bytes[i] = used > 0 ? static_cast<guint64>(used) : 0;

@@ -12,6 +12,7 @@
 #include "app/live_view.h"
 #include "app/localize.h"
 #include "app/refresh.h"
+#include "app/site_loading.h"
 #include "app/site_lists/columns.h"
 #include "app/site_lists/domain_cells.h"
 #include "app/ui_definition.h"
@@ -216,8 +217,12 @@ _GnomeVZCapplet* start_panel(int* argc, char*** argv, int* exit_status, PanelIns
   RegisterStockIcons();
   context->builder = gtk_builder_new();
   context->refreshing = false;
+  // The store opens with its master alone: the sites are read once the
+  // window is shown (app/site_loading.h), however many there are.
+  SASM::SettingsManager::CheckSitesLater(true);
   context->disallow_p2p_uplink =
       new SettingBase(SASM::keys::kDisallowPeerUplink, SASM::SettingsManager::MasterDomain());
+  SASM::SettingsManager::CheckSitesLater(false);
   context->trusted_paths =
       new SettingBase(SASM::keys::kTrustedPaths, SASM::SettingsManager::MasterDomain());
   context->selected_rows = nullptr;
@@ -240,7 +245,9 @@ _GnomeVZCapplet* start_panel(int* argc, char*** argv, int* exit_status, PanelIns
     // A global change a killed run left half made is finished before the
     // lists are filled, in the window set up with its texts.
     const bool interrupted = context->settings_manager->InterruptedGlobalChange(nullptr);
-    if (!interrupted) SelectStartPage(context, page_name);
+    // Its batch needs every site: the registry is checked whole now, and
+    // the batch reads the sites with its progress in the window.
+    if (interrupted) context->settings_manager->VerifyDomainsList();
     InstallSorting(context);
     install_list_context_menus(context);
     install_site_search_focus(context);
@@ -258,8 +265,12 @@ _GnomeVZCapplet* start_panel(int* argc, char*** argv, int* exit_status, PanelIns
     size_site_list_columns(context);
     if (interrupted) {
       finish_interrupted_change(context);
-      SelectStartPage(context, page_name);
+    } else {
+      // The lists start empty and fill as the sites are read, after the
+      // window's first drawing.
+      start_loading_sites(context);
     }
+    SelectStartPage(context, page_name);
     gtk_widget_show(context->main_dialog);
     present_on_later_starts(context->main_dialog, ShowRequestedPage, context);
   }

@@ -21,6 +21,8 @@
 
 namespace SASM {
 
+bool SettingsManager::sCheckSitesLater = false;
+
 namespace {
 
 // A file being rewritten by the player is read again this often, this long
@@ -131,7 +133,10 @@ bool SettingsManager::LoadMasterSettingsFromDisk() {
     const SettingDataItem domains(keys::kDomains, kSettingsDataTypeArray, &empty);
     SetSetting(&domains, keys::kDomains, master);
   }
-  VerifyDomainsList();
+  // Checked now, or by the caller one entry at a time as the sites load
+  // (CheckAndLoadListedSite).
+  mSitesChecked = false;
+  if (!sCheckSitesLater) VerifyDomainsList();
   return true;
 }
 
@@ -326,46 +331,62 @@ SDIVector* SettingsManager::GetDomains() {
   return domains->mData.array;
 }
 
-void SettingsManager::VerifyDomainsList() {
-  SDIVector* domains = GetDomains();
-  if (domains == nullptr) return;
+bool SettingsManager::ListedSiteHasFile(const SimpleString& site) {
+  // No site, but the player's entry: it stays, in memory and in the file.
+  if (IsMasterDomain(site)) return true;
+  // A name that cannot be a directory has no settings file on disk.
+  if (!CanNameSiteFolder(site)) return false;
   // Every site's file is sized relative to the open system directory: one
   // status call each, without walking the whole path down again.
   const int system = SystemFolderForLoading();
+  if (system < 0) return mFileManager->SizeOfFileAtPath(SettingsFilePath(site)) != 0;
   std::string relative;
-  for (uint32_t i = domains->mCount; i-- > 0;) {
-    const SimpleString& site = domains->itemAt(i)->mName;
-    // No site, but the player's entry: it stays, in memory and in the file.
-    if (IsMasterDomain(site)) continue;
-    // A name that cannot be a directory has no settings file on disk.
-    bool has_file = CanNameSiteFolder(site);
-    if (has_file) {
-      relative.assign(layout::kSiteFolderPrefix)
-          .append(site.mString)
-          .append("/")
-          .append(layout::kSettingsFileName);
-      struct stat status;
-      if (system < 0) {
-        has_file = mFileManager->SizeOfFileAtPath(SettingsFilePath(site)) != 0;
-      } else if (!EntryStatus(system, relative.c_str(), &status)) {
-        // Only a file that is not there drops the entry: one that cannot be
-        // reached now (a folder without permission, an input error) is
-        // still the site's.
-        has_file = errno != ENOENT && errno != ENOTDIR;
-      } else if (S_ISDIR(status.st_mode)) {
-        // Not a file at all; sized as a tree, as any path is.
-        has_file = mFileManager->SizeOfFileAtPath(SettingsFilePath(site)) != 0;
-      } else {
-        has_file = status.st_size != 0;
-      }
-    }
-    if (has_file) continue;
-    // Not the user's removal: a file written by another writer meanwhile
-    // keeps the entry (the player may be about to write the site's file).
-    // Added again, the site is the user's addition, at the end.
-    mRegistryEdits.push_back(DroppedSiteEdit(site.mString));
-    domains->removeElementAtIndex(i);
+  relative.assign(layout::kSiteFolderPrefix)
+      .append(site.mString)
+      .append("/")
+      .append(layout::kSettingsFileName);
+  struct stat status;
+  if (!EntryStatus(system, relative.c_str(), &status)) {
+    // Only a file that is not there drops the entry: one that cannot be
+    // reached now (a folder without permission, an input error) is still
+    // the site's.
+    return errno != ENOENT && errno != ENOTDIR;
   }
+  // Not a file at all; sized as a tree, as any path is.
+  if (S_ISDIR(status.st_mode)) return mFileManager->SizeOfFileAtPath(SettingsFilePath(site)) != 0;
+  return status.st_size != 0;
+}
+
+void SettingsManager::DropListedSite(SDIVector* domains, uint32_t index) {
+  // Not the user's removal: a file written by another writer meanwhile
+  // keeps the entry (the player may be about to write the site's file).
+  // Added again, the site is the user's addition, at the end.
+  mRegistryEdits.push_back(DroppedSiteEdit(domains->itemAt(index)->mName.mString));
+  domains->removeElementAtIndex(index);
+}
+
+void SettingsManager::VerifyDomainsList() {
+  mSitesChecked = true;
+  SDIVector* domains = GetDomains();
+  if (domains == nullptr) return;
+  for (uint32_t i = domains->mCount; i-- > 0;) {
+    if (!ListedSiteHasFile(domains->itemAt(i)->mName)) DropListedSite(domains, i);
+  }
+}
+
+bool SettingsManager::CheckAndLoadListedSite(uint32_t* position) {
+  SDIVector* domains = GetDomains();
+  if (domains == nullptr || *position >= domains->mCount) return false;
+  // The check already made for the whole registry is not made again.
+  if (!mSitesChecked && !ListedSiteHasFile(domains->itemAt(*position)->mName)) {
+    DropListedSite(domains, *position);
+    return true;
+  }
+  // A copy: loading may write, and a write may read the registry again.
+  const SimpleString site = domains->itemAt(*position)->mName;
+  ++*position;
+  if (!IsMasterDomain(site)) EnsureSettingsAreLoadedForDomain(site);
+  return true;
 }
 
 StringVector* SettingsManager::GetNewSettingKeys(const SimpleString& domain) {

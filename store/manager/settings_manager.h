@@ -115,6 +115,18 @@ class SettingsManager {
   // writer replaced it meanwhile (then its entries stay). An entry named
   // like the master domain stays too (it is no site; see SiteNames).
   void VerifyDomainsList();
+  // With `later` set, a manager constructed from then on (and a reload
+  // of the master) leaves the registry's check to CheckAndLoadListedSite,
+  // so that the start does not wait for a status call per site: the panel
+  // loads the sites in slices with its window shown.
+  static void CheckSitesLater(bool later) { sCheckSitesLater = later; }
+  // One step of loading the registry's sites in order: the entry at
+  // `*position` is dropped from the in-memory registry when it has no
+  // non-empty settings file (as VerifyDomainsList drops it; only when the
+  // registry was not checked whole), or else its site is loaded and
+  // `*position` moves past it. The entries before `*position` are then
+  // checked and loaded. False, with nothing done, at the registry's end.
+  bool CheckAndLoadListedSite(uint32_t* position);
   // Copies of the domain's keys in map order; the caller deletes the list.
   StringVector* GetNewSettingKeys(const SimpleString& domain);
   // The names of the sites in the registry as it stands in memory, in its
@@ -361,6 +373,12 @@ class SettingsManager {
   // held open (see SystemFolderForLoading), not through its whole path.
   Descriptor OpenFolderToRead(const SimpleString& folder_path, LastLink last_link,
                               LoadedFile* loaded);
+  // VerifyDomainsList's test of one entry, and its drop of one.
+  bool ListedSiteHasFile(const SimpleString& site);
+  void DropListedSite(SDIVector* domains, uint32_t index);
+  static bool sCheckSitesLater;
+  // The registry was checked whole since the master was last loaded.
+  bool mSitesChecked = false;
   // The system folder, held open for the sites' folders to be opened in
   // (load.cc); -1 when it cannot be opened. Opened again after it was
   // dropped: when a site's folder is missing in it, and whenever the

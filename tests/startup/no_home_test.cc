@@ -141,6 +141,8 @@ TEST(NoHomeTest, HomeResolvesAgainstTheWorkingDirectoryOrStopsStartUp) {
       int exit_status = -1;
       _GnomeVZCapplet* context = StartPanel(&exit_status);
       if (context == nullptr) return exit_status;
+      // The sites are read from the main loop once the window is shown.
+      while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
       fprintf(stderr, "%s", ListedSites(context).c_str());
       gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(gtk_builder_get_object(
                                        context->builder, "site_privacy_always_deny_rbutton")),
