@@ -79,8 +79,7 @@ bool CatchUp(LiveView* view) {
 // start, the disk is caught up with once they all are.
 bool Busy(const LiveView* view) {
   return view->context->refreshing || view->context->batch_running ||
-         sites_loading(view->context) ||
-         gtk_grab_get_current() != nullptr;
+         sites_loading(view->context) || gtk_grab_get_current() != nullptr;
 }
 
 void ScheduleCatchUp(LiveView* view);

@@ -8,10 +8,10 @@
 
 #include "app/localize.h"
 #include "app/set_aside_bar.h"
-#include "app/site_loading.h"
 #include "app/site_lists/filter.h"
 #include "app/site_lists/rows.h"
 #include "app/site_lists/sort.h"
+#include "app/site_loading.h"
 #include "settings/permission_setting.h"
 #include "settings/storage_setting.h"
 #include "store/core/pointer_vector.h"

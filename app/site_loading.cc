@@ -23,6 +23,9 @@ constexpr gint64 kSliceMicroseconds = 30 * 1000;
 // no more than a fifth of the loading, however many sites it shows.
 constexpr gint64 kRefreshSpacingMicroseconds = 250 * 1000;
 constexpr gint64 kRefreshCostFactor = 4;
+// While a handler holds the input or the store, the loading looks again
+// this often.
+constexpr guint kBusyPauseMilliseconds = 50;
 
 // kPluralForms ids: "Reading {n} of {total} sites…".
 constexpr int32_t kReadingForms = 97506;
@@ -31,18 +34,12 @@ constexpr int32_t kReadingForms = 97506;
 // need every site read: the global choices, the Delete All buttons, each
 // per-site list's Add and Remove (their column of buttons).
 const char* const kWholeStoreControls[] = {
-    "storage_allow_radiobutton",
-    "storage_prompt_radiobutton",
-    "storage_block_radiobutton",
-    "clear_site_storage_button",
-    "site_privacy_always_ask_rbutton",
-    "site_privacy_always_deny_rbutton",
-    "site_p2p_always_ask_rbutton",
-    "site_p2p_always_deny_rbutton",
-    "clear_site_data_button",
-    "site_storage_button_column",
-    "site_privacy_button_column",
-    "site_p2p_button_column",
+    "storage_allow_radiobutton",       "storage_prompt_radiobutton",
+    "storage_block_radiobutton",       "clear_site_storage_button",
+    "site_privacy_always_ask_rbutton", "site_privacy_always_deny_rbutton",
+    "site_p2p_always_ask_rbutton",     "site_p2p_always_deny_rbutton",
+    "clear_site_data_button",          "site_storage_button_column",
+    "site_privacy_button_column",      "site_p2p_button_column",
 };
 
 // The site lists, whose headers sort all their rows.
@@ -78,6 +75,7 @@ struct SiteLoading {
   int64_t limit = -1;
   bool refreshed_at_limit = false;
   guint source = 0;
+  gulong destroy_handler = 0;
   GtkWidget* line = nullptr;
   std::vector<GtkWidget*> disabled;
   std::vector<GtkTreeViewColumn*> unclickable;
@@ -166,8 +164,8 @@ void ShowLine(_GnomeVZCapplet* context, SiteLoading* loading, uint32_t listed) {
     loading->line = gtk_label_new(nullptr);
     gtk_misc_set_alignment(GTK_MISC(loading->line), 0.0f, 0.5f);
     gtk_misc_set_padding(GTK_MISC(loading->line), 12, 0);
-    gtk_box_pack_start(GTK_BOX(GTK_DIALOG(context->main_dialog)->vbox), loading->line, FALSE,
-                       FALSE, 6);
+    gtk_box_pack_start(GTK_BOX(GTK_DIALOG(context->main_dialog)->vbox), loading->line, FALSE, FALSE,
+                       6);
     restore_window_size_when_hidden(loading->line);
     gtk_widget_show(loading->line);
   }
@@ -232,6 +230,9 @@ void Finish(_GnomeVZCapplet* context, SiteLoading* loading) {
     gtk_widget_destroy(loading->line);
     loading->line = nullptr;
   }
+  if (loading->destroy_handler != 0) {
+    g_signal_handler_disconnect(context->main_dialog, loading->destroy_handler);
+  }
   // Every site shown, with the sizes measured on the way.
   RefreshShown(context);
   context->site_loading = nullptr;
@@ -244,12 +245,30 @@ bool Busy(const _GnomeVZCapplet* context) {
   return context->refreshing || context->batch_running || gtk_grab_get_current() != nullptr;
 }
 
+gboolean OnSlice(gpointer data);
+
+gboolean OnBusyPause(gpointer data) {
+  auto* context = static_cast<_GnomeVZCapplet*>(data);
+  SiteLoading* loading = context->site_loading;
+  if (loading == nullptr) return G_SOURCE_REMOVE;
+  loading->source = g_idle_add(OnSlice, context);
+  return G_SOURCE_REMOVE;
+}
+
 gboolean OnSlice(gpointer data) {
   auto* context = static_cast<_GnomeVZCapplet*>(data);
   SiteLoading* loading = context->site_loading;
   if (loading == nullptr) return G_SOURCE_REMOVE;
-  if (Busy(context)) return G_SOURCE_CONTINUE;
-  if (LimitReached(loading) && loading->refreshed_at_limit) return G_SOURCE_CONTINUE;
+  // Looked at again a little later, rather than at every turn of the loop.
+  if (Busy(context)) {
+    loading->source = g_timeout_add(kBusyPauseMilliseconds, OnBusyPause, context);
+    return G_SOURCE_REMOVE;
+  }
+  // Nothing to do until the limit is lifted.
+  if (LimitReached(loading) && loading->refreshed_at_limit) {
+    loading->source = 0;
+    return G_SOURCE_REMOVE;
+  }
   if (ReadSlice(context, loading)) {
     Finish(context, loading);
     return G_SOURCE_REMOVE;
@@ -269,6 +288,19 @@ gboolean OnSlice(gpointer data) {
   return G_SOURCE_CONTINUE;
 }
 
+// A window closed before the sites are all read: the reading stops, and
+// nothing is shown any more.
+void OnMainDialogDestroyed(GtkWidget* /*dialog*/, gpointer data) {
+  auto* context = static_cast<_GnomeVZCapplet*>(data);
+  SiteLoading* loading = context->site_loading;
+  if (loading == nullptr) return;
+  if (loading->source != 0) g_source_remove(loading->source);
+  loading->line = nullptr;
+  EnableWholeStoreControls(loading);
+  context->site_loading = nullptr;
+  delete loading;
+}
+
 }  // namespace
 
 void start_loading_sites(_GnomeVZCapplet* context) {
@@ -277,6 +309,10 @@ void start_loading_sites(_GnomeVZCapplet* context) {
   context->site_loading = loading;
   loading->last_refresh_end = g_get_monotonic_time();
   DisableWholeStoreControls(context, loading);
+  if (context->main_dialog != nullptr) {
+    loading->destroy_handler = g_signal_connect(context->main_dialog, "destroy",
+                                                G_CALLBACK(OnMainDialogDestroyed), context);
+  }
   // After the window's first drawing, which has a higher priority.
   loading->source = g_idle_add(OnSlice, context);
 }
@@ -305,4 +341,5 @@ void limit_site_loading(_GnomeVZCapplet* context, int64_t sites) {
   if (loading == nullptr) return;
   loading->limit = sites;
   loading->refreshed_at_limit = false;
+  if (loading->source == 0) loading->source = g_idle_add(OnSlice, context);
 }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/site_loading.h"
 #include "startup/startup.h"
 #include "tests/app/panel_test_support.h"
 #include "tests/support/temp_dir.h"
@@ -188,6 +189,27 @@ TEST_F(SingleInstanceTest, AStartWhileThePanelLoadsWaitsForItsWindow) {
   EXPECT_EQ(RunUntilExit(second, kLong), 0);
   RunPendingEvents();
   EXPECT_EQ(CurrentPage(), 2);
+}
+
+// With the window shown and the sites still being read, a later start
+// hands over to it too: its page shows, the reading goes on.
+TEST_F(SingleInstanceTest, AStartWhileTheSitesAreReadHandsOverToTheWindow) {
+  std::vector<char*> argv = {const_cast<char*>("zintar-player-properties"), nullptr};
+  int argc = 1;
+  char** argv_pointer = argv.data();
+  context_ = start_panel(&argc, &argv_pointer, &exit_status_, PanelInstances::kOnePerStore);
+  ASSERT_NE(context_, nullptr);
+  limit_site_loading(context_, 0);
+  RunPendingEvents();
+  ASSERT_TRUE(sites_loading(context_));
+  EXPECT_EQ(RunUntilExit(StartProgram({"-p", "privacy"}), kLong), 0);
+  RunPendingEvents();
+  EXPECT_EQ(CurrentPage(), 1);
+  EXPECT_EQ(PanelNames().size(), 1u);
+  EXPECT_TRUE(sites_loading(context_));
+  limit_site_loading(context_, -1);
+  RunPendingEvents();
+  EXPECT_FALSE(sites_loading(context_));
 }
 
 // A panel that gives up its claim (its window gone, work going on) lets a

@@ -134,21 +134,43 @@ TEST(LoadTest, UnseenDomainGetsAnEmptyFileButNoRegistryEntry) {
 }
 
 TEST(LoadTest, SitesWithoutASettingsFileLeaveTheRegistryAtLoad) {
-  TempStore store;
-  MakeDirs(store.SiteDirectory("kept.test"));
-  MakeDirs(store.SiteDirectory("empty.test"));
-  WriteFile(store.SiteFile("kept.test"), NewSiteFile("kept.test"));
-  WriteFile(store.SiteFile("empty.test"), std::string());
-  WriteFile(store.MasterFile(), FirstRunMasterFile({"gone.test", "kept.test", "empty.test"}));
+  // Checked whole at construction, or one entry at a time as the panel
+  // reads the sites after its window is shown.
+  for (const bool later : {false, true}) {
+    SCOPED_TRACE(later ? "entry by entry" : "at construction");
+    TempStore store;
+    MakeDirs(store.SiteDirectory("kept.test"));
+    MakeDirs(store.SiteDirectory("empty.test"));
+    MakeDirs(store.SiteDirectory("last.test"));
+    WriteFile(store.SiteFile("kept.test"), NewSiteFile("kept.test"));
+    WriteFile(store.SiteFile("empty.test"), std::string());
+    WriteFile(store.SiteFile("last.test"), NewSiteFile("last.test"));
+    const std::vector<std::string> listed = {"gone.test", "kept.test", "empty.test", "last.test"};
+    WriteFile(store.MasterFile(), FirstRunMasterFile(listed));
 
-  SettingsManager& manager = store.manager();
-  EXPECT_EQ(DomainNames(manager), std::vector<std::string>{"kept.test"});
-  // The load writes the master file before the check; the shortened list
-  // reaches the disk with the next write.
-  EXPECT_EQ(ReadFile(store.MasterFile()),
-            ReloadedMasterFile({"gone.test", "kept.test", "empty.test"}));
-  ASSERT_TRUE(manager.SynchronizeSettingsForDomain(SettingsManager::MasterDomain()));
-  EXPECT_EQ(ReadFile(store.MasterFile()), ReloadedMasterFile({"kept.test"}));
+    SettingsManager::CheckSitesLater(later);
+    SettingsManager& manager = store.manager();
+    SettingsManager::CheckSitesLater(false);
+    const std::vector<std::string> kept = {"kept.test", "last.test"};
+    if (later) {
+      EXPECT_EQ(DomainNames(manager), listed);
+      // Each step drops an entry or reads its site; then the entries
+      // before the position are done.
+      uint32_t position = 0;
+      std::vector<uint32_t> positions;
+      while (manager.CheckAndLoadListedSite(&position)) positions.push_back(position);
+      EXPECT_EQ(positions, (std::vector<uint32_t>{0, 1, 1, 2}));
+      EXPECT_FALSE(manager.CheckAndLoadListedSite(&position));
+      EXPECT_EQ(position, 2u);
+      EXPECT_NE(manager.mDomainSettings.find("last.test"), manager.mDomainSettings.end());
+    }
+    EXPECT_EQ(DomainNames(manager), kept);
+    // The load writes the master file before the check; the shortened list
+    // reaches the disk with the next write.
+    EXPECT_EQ(ReadFile(store.MasterFile()), ReloadedMasterFile(listed));
+    ASSERT_TRUE(manager.SynchronizeSettingsForDomain(SettingsManager::MasterDomain()));
+    EXPECT_EQ(ReadFile(store.MasterFile()), ReloadedMasterFile(kept));
+  }
 }
 
 // Names that would lead out of the system directory or the local storage
