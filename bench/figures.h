@@ -40,6 +40,11 @@ void RegisterStoreFigures(Store* store, int repetitions);
 // The figures of the panel: start-up, page refreshes, sorted lists, the
 // per-site dialogs. Needs a display (the toolkit already initialised).
 void RegisterPanelFigures(Store* store, int repetitions);
+// Start-up to the main window's first drawing, warm and cold (on a copy
+// of the store on a loop device mounted afresh, as root; skipped where
+// that cannot be done), with the read and walk floors on the cold copy.
+// Needs a display.
+void RegisterStartFigures(Store* store, int repetitions);
 // The global changes, which rewrite every site file; run after the store's
 // and the panel's other figures.
 void RegisterGlobalChangeFigures(Store* store, int repetitions);

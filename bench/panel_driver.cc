@@ -4,7 +4,9 @@
 
 #include <vector>
 
+#include "app/site_loading.h"
 #include "startup/startup.h"
+#include "store/manager/settings_manager.h"
 
 namespace bench {
 
@@ -57,15 +59,38 @@ void RetirePanels() {
   PanelStore() = nullptr;
 }
 
-_GnomeVZCapplet* StartPanel(const Store& store) {
+_GnomeVZCapplet* StartPanel(const Store& store, StartTimes* times) {
   RetirePanels();
+  CloseStore();
+  const gint64 start = g_get_monotonic_time();
+  // The store opens as the program opens it: the master alone, the sites
+  // read once the window is shown.
+  SASM::SettingsManager::CheckSitesLater(true);
   OpenStore(store);
+  SASM::SettingsManager::CheckSitesLater(false);
   static char program[] = "zintar-player-properties";
   char* arguments[] = {program, nullptr};
   char** argv = arguments;
   int argc = 1;
   int exit_status = 0;
   _GnomeVZCapplet* context = start_panel(&argc, &argv, &exit_status);
+  if (context != nullptr && context->main_dialog != nullptr) {
+    // Shown: the window's first drawing.
+    bool drawn = false;
+    const gulong handler = g_signal_connect(
+        context->main_dialog, "expose-event",
+        G_CALLBACK(+[](GtkWidget*, GdkEventExpose*, gpointer data) -> gboolean {
+          *static_cast<bool*>(data) = true;
+          return FALSE;
+        }),
+        &drawn);
+    gdk_flush();
+    while (!drawn) gtk_main_iteration();
+    g_signal_handler_disconnect(context->main_dialog, handler);
+    if (times != nullptr) times->to_window = (g_get_monotonic_time() - start) / 1e6;
+    while (sites_loading(context)) gtk_main_iteration();
+    if (times != nullptr) times->to_loaded = (g_get_monotonic_time() - start) / 1e6;
+  }
   RunUntilIdle();
   if (context != nullptr) Panels().push_back(context);
   PanelStore() = &store;

@@ -27,9 +27,16 @@ void RunUntilSettled(_GnomeVZCapplet* context);
 // figure's clock starts.
 void RunFor(double seconds);
 
-// A panel started on `store` as the program starts, up to its first idle;
-// the panel before it is retired. Null when start-up failed.
-_GnomeVZCapplet* StartPanel(const Store& store);
+// Seconds from opening the store to the main window's first drawing, and
+// to every site read.
+struct StartTimes {
+  double to_window = 0;
+  double to_loaded = 0;
+};
+// A panel started on `store` as the program starts (the store opened with
+// its master alone), every site read, up to its first idle; the panel
+// before it is retired and its store closed. Null when start-up failed.
+_GnomeVZCapplet* StartPanel(const Store& store, StartTimes* times = nullptr);
 // The newest panel when it shows `store`, else a new one on it.
 _GnomeVZCapplet* PanelOn(const Store& store);
 // Destroys the main window of every panel started so far, which stops its
