@@ -61,8 +61,9 @@ class ColdCopy {
       mWhyNot = "no loop device could be set up here";
       return;
     }
-    // Every inode table written now, not by the kernel while timing.
-    if (!Run("mkfs.ext4 -q -E lazy_itable_init=0,lazy_journal_init=0 " + Quoted(mDevice)) ||
+    // Every inode table written now, not by the kernel while timing; an
+    // inode per 4 KiB, as the store is mostly small files and folders.
+    if (!Run("mkfs.ext4 -q -i 4096 -E lazy_itable_init=0,lazy_journal_init=0 " + Quoted(mDevice)) ||
         !Run("mkdir -p " + Quoted(mMount)) || !Mount() ||
         !Run("cp -a " + Quoted(store.home) + " " + Quoted(mStore.home)) ||
         !Run("umount " + Quoted(mMount))) {
