@@ -8,6 +8,7 @@
 #include "app/count_text.h"
 #include "app/localize.h"
 #include "app/refresh.h"
+#include "app/set_aside_bar.h"
 #include "app/window_size.h"
 #include "store/core/pointer_vector.h"
 #include "store/manager/settings_manager.h"
@@ -99,6 +100,14 @@ int CurrentPage(_GnomeVZCapplet* context) {
 // is in view; a switch to one sizes the sites read before first.
 bool StorageInView(_GnomeVZCapplet* context) {
   return CurrentPage(context) == kStoragePage || WidgetShown(context, "storage_by_site_dialog");
+}
+
+// The lists of the per-site dialogs open now: the main window's pages show
+// none, and their controls were set at the start.
+void RefreshOpenLists(_GnomeVZCapplet* context) {
+  for (const auto& dialog : kPerSiteDialogs) {
+    if (WidgetShown(context, dialog.dialog_id)) refresh_page(context, dialog.page);
+  }
 }
 
 // The page in view and every open per-site list.
@@ -279,8 +288,10 @@ gboolean OnSlice(gpointer data) {
   const bool due =
       now - loading->last_refresh_end >=
       std::max(kRefreshSpacingMicroseconds, kRefreshCostFactor * loading->last_refresh_cost);
+  // Files the sites' reading set aside are told at once.
+  tell_set_aside_files(context);
   if (due || at_limit) {
-    RefreshShown(context);
+    RefreshOpenLists(context);
     loading->last_refresh_end = g_get_monotonic_time();
     loading->last_refresh_cost = loading->last_refresh_end - now;
     loading->refreshed_at_limit = at_limit;

@@ -1,7 +1,9 @@
 // The store's sites read after the window is shown: in slices from the
 // main loop, each a few tens of milliseconds, so that the window appears
 // at once whatever the store's size and however cold its disk. The lists
-// fill as the sites load, a line under the pages counts them, and the
+// of the per-site dialogs open meanwhile fill as the sites load (the page
+// in view shows them all at the end), a line under the pages counts them,
+// a damaged file set aside is told at once, and the
 // controls that act on the whole store stay insensitive until every site
 // is read: the global choices, Delete All, each list's Add and Remove,
 // and the lists' sorting headers.
@@ -42,7 +44,7 @@ bool loaded_storage_size(const _GnomeVZCapplet* context, const char* domain, gui
 
 // Keeps the loading to at most `sites` more sites read (-1: no limit), for
 // tests that look at the window while the loading is not over. With a
-// limit reached the slices wait; the page in view shows what was read.
+// limit reached the slices wait; the open lists show what was read.
 void limit_site_loading(_GnomeVZCapplet* context, int64_t sites);
 
 #endif  // ZINTAR_APP_SITE_LOADING_H_

@@ -103,15 +103,24 @@ TEST_F(SiteLoadingTest, WindowShowsBeforeTheSitesAreReadAndListsFillAsTheyLoad) 
   const struct {
     std::vector<std::string> arguments;
     const char* list;
+    const char* dialog_button;
+    const char* dialog;
   } cases[] = {
-      {{}, "site_storage_list"},
-      {{"--show-page=privacy"}, "site_privacy_list"},
-      {{"--show-page=playback"}, "site_p2p_list"},
+      {{}, "site_storage_list", "site_storage_button", "storage_by_site_dialog"},
+      {{"--show-page=privacy"},
+       "site_privacy_list",
+       "site_privacy_button",
+       "cam_and_mic_by_site_dialog"},
+      {{"--show-page=playback"}, "site_p2p_list", "site_p2p_button", "p2p_by_site_dialog"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.list);
     StartHeld(0, c.arguments);
     ASSERT_FALSE(HasFatalFailure());
+    // The page's per-site dialog opens while the sites load.
+    gtk_button_clicked(GTK_BUTTON(Widget(c.dialog_button)));
+    test_support::RunPendingEvents();
+    EXPECT_TRUE(gtk_widget_get_visible(Widget(c.dialog)));
     EXPECT_TRUE(gtk_widget_get_visible(context_->main_dialog));
     EXPECT_TRUE(sites_loading(context_));
     EXPECT_TRUE(TextColumn(c.list, kSiteDomain).empty());
@@ -139,6 +148,7 @@ TEST_F(SiteLoadingTest, WindowShowsBeforeTheSitesAreReadAndListsFillAsTheyLoad) 
     for (const char* id : kSortingHeaders) {
       EXPECT_TRUE(gtk_tree_view_column_get_clickable(GTK_TREE_VIEW_COLUMN(Object(id)))) << id;
     }
+    gtk_widget_hide(Widget(c.dialog));
     gtk_widget_destroy(context_->main_dialog);
     context_ = nullptr;
     test_support::RunPendingEvents();
@@ -160,6 +170,7 @@ TEST_F(SiteLoadingTest, StorageListShownDuringTheLoadGetsEverySitesSize) {
   StartHeld(10, {"--show-page=privacy"});
   ASSERT_FALSE(HasFatalFailure());
   gtk_notebook_set_current_page(GTK_NOTEBOOK(Widget("velmora_zintar_notebook")), 0);
+  gtk_button_clicked(GTK_BUTTON(Widget("site_storage_button")));
   limit_site_loading(context_, 5);
   test_support::RunPendingEvents();
   EXPECT_EQ(TextColumn("site_storage_list", kSiteDomain), FirstSites(15));
@@ -167,4 +178,5 @@ TEST_F(SiteLoadingTest, StorageListShownDuringTheLoadGetsEverySitesSize) {
   test_support::RunPendingEvents();
   EXPECT_EQ(TextColumn("site_storage_list", kSiteDomain), sites_);
   EXPECT_EQ(NumberColumn("site_storage_list", kStorageUsedBytes), sizes);
+  gtk_widget_hide(Widget("storage_by_site_dialog"));
 }
