@@ -268,8 +268,11 @@ std::string Cell(const CollectingReporter& results, const Row& row, int sites) {
   if (row.floor.empty()) {
     snprintf(text, sizeof text, "%.3f s (%.1f us/site)", seconds, seconds * 1e6 / sites);
   } else if (floor > 0) {
-    snprintf(text, sizeof text, "%.2fx (%.3f s, %.1f us/site)", seconds / floor, seconds,
-             seconds * 1e6 / sites);
+    // A ratio far under its floor keeps a digit that says something.
+    snprintf(
+        text, sizeof text,
+        seconds / floor < 0.1 ? "%.3fx (%.3f s, %.1f us/site)" : "%.2fx (%.3f s, %.1f us/site)",
+        seconds / floor, seconds, seconds * 1e6 / sites);
   } else {
     snprintf(text, sizeof text, "%.3f s (%.1f us/site)", seconds, seconds * 1e6 / sites);
   }

@@ -77,13 +77,13 @@ _GnomeVZCapplet* StartPanel(const Store& store, StartTimes* times) {
   if (context != nullptr && context->main_dialog != nullptr) {
     // Shown: the window's first drawing.
     bool drawn = false;
-    const gulong handler = g_signal_connect(
-        context->main_dialog, "expose-event",
-        G_CALLBACK(+[](GtkWidget*, GdkEventExpose*, gpointer data) -> gboolean {
-          *static_cast<bool*>(data) = true;
-          return FALSE;
-        }),
-        &drawn);
+    const gulong handler =
+        g_signal_connect(context->main_dialog, "expose-event",
+                         G_CALLBACK(+[](GtkWidget*, GdkEventExpose*, gpointer data) -> gboolean {
+                           *static_cast<bool*>(data) = true;
+                           return FALSE;
+                         }),
+                         &drawn);
     gdk_flush();
     while (!drawn) gtk_main_iteration();
     g_signal_handler_disconnect(context->main_dialog, handler);

@@ -48,9 +48,9 @@ class ColdCopy {
     FILE* pipe = nullptr;
     char device[128] = {0};
     if (!Run("truncate -s " + std::to_string(bytes) + " " + Quoted(mImage)) ||
-        (pipe = popen(("losetup --direct-io=on -f --show " + Quoted(mImage) + " 2>/dev/null")
-                          .c_str(),
-                      "r")) == nullptr) {
+        (pipe =
+             popen(("losetup --direct-io=on -f --show " + Quoted(mImage) + " 2>/dev/null").c_str(),
+                   "r")) == nullptr) {
       mWhyNot = "no loop device";
       return;
     }
