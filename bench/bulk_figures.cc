@@ -24,9 +24,9 @@
 #include "bench/panel_driver.h"
 #include "bench/store_maker.h"
 #include "editors/removal_undo.h"
-#include "platform/linux_file_manager.h"
 #include "store/manager/settings_manager.h"
 #include "store/manager/store_layout.h"
+#include "platform/linux_file_manager.h"
 #include "tests/editors/modal_answer.h"
 
 namespace bench {
