@@ -2,7 +2,7 @@
 // floor measured in the same run. See bench/README.md.
 //
 //   zintar_bench [--sites=1000,10000,50000] [--master-keys=50000,200000]
-//                [--stores=DIR] [--repetitions=3] [--keep-stores]
+//                [--stores=DIR] [--repetitions=3] [--keep-stores] [--no-cold]
 //                [benchmark options]
 //
 // Makes one store of realistic shape per size below DIR (default
@@ -38,6 +38,7 @@ struct Options {
   std::string stores = "/tmp/zintar-benchstores";
   int repetitions = 3;
   bool keep_stores = false;
+  bool cold = true;
 };
 
 // "N,N...": positive numbers, or none at all when `text` is empty.
@@ -69,6 +70,8 @@ bool ParseOptions(int* argc, char** argv, Options* options) {
       if (options->repetitions <= 0) return false;
     } else if (strcmp(arg, "--keep-stores") == 0) {
       options->keep_stores = true;
+    } else if (strcmp(arg, "--no-cold") == 0) {
+      options->cold = false;
     } else {
       argv[kept++] = argv[i];
     }
@@ -396,7 +399,7 @@ int main(int argc, char** argv) {
   if (!ParseOptions(&argc, argv, &options)) {
     fprintf(stderr,
             "usage: zintar_bench [--sites=N,N...] [--master-keys=N,N...] [--stores=DIR] "
-            "[--repetitions=R] [--keep-stores] [benchmark options]\n");
+            "[--repetitions=R] [--keep-stores] [--no-cold] [benchmark options]\n");
     return 2;
   }
   benchmark::Initialize(&argc, argv);
@@ -426,7 +429,10 @@ int main(int argc, char** argv) {
     }
     if (sites == 0) continue;
     bench::RegisterStoreFigures(store.get(), options.repetitions);
-    if (display) bench::RegisterPanelFigures(store.get(), options.repetitions);
+    if (display) {
+      bench::RegisterPanelFigures(store.get(), options.repetitions);
+      bench::RegisterStartFigures(store.get(), options.repetitions, options.cold);
+    }
     bench::RegisterGlobalChangeFigures(store.get(), options.repetitions);
     if (display) bench::RegisterBulkFigures(store.get(), options.repetitions);
     stores.push_back(std::move(store));

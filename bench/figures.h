@@ -42,9 +42,9 @@ void RegisterStoreFigures(Store* store, int repetitions);
 void RegisterPanelFigures(Store* store, int repetitions);
 // Start-up to the main window's first drawing, warm and cold (on a copy
 // of the store on a loop device mounted afresh, as root; skipped where
-// that cannot be done), with the read and walk floors on the cold copy.
-// Needs a display.
-void RegisterStartFigures(Store* store, int repetitions);
+// that cannot be done), with the read and walk floors on the cold copy;
+// the cold ones only when `cold`. Needs a display.
+void RegisterStartFigures(Store* store, int repetitions, bool cold);
 // The global changes, which rewrite every site file; run after the store's
 // and the panel's other figures.
 void RegisterGlobalChangeFigures(Store* store, int repetitions);

@@ -99,7 +99,6 @@ void TimedKeystroke(benchmark::State& state, _GnomeVZCapplet* context, int page,
 void RegisterPanelFigures(Store* store, int repetitions) {
   RegisterFigure("start_to_idle", store, repetitions,
                  [store](benchmark::State& state) { TimedStart(state, *store); });
-  RegisterStartFigures(store, repetitions);
   for (const Page& page : Pages()) {
     const int number = page.number;
     RegisterFigure(

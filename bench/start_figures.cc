@@ -137,13 +137,16 @@ void TimedStartToWindow(benchmark::State& state, const Store& store) {
 
 }  // namespace
 
-void RegisterStartFigures(Store* store, int repetitions) {
+void RegisterStartFigures(Store* store, int repetitions, bool cold) {
   RegisterFigure(
       "start_to_window", store, repetitions,
       [store](benchmark::State& state) {
         for (auto _ : state) TimedStartToWindow(state, *store);
       },
       true);
+  // The cold figures mount a copy of the store on a loop device: not in
+  // the quick run the tests make.
+  if (!cold) return;
   RegisterFigure(
       "cold_floor_read", store, repetitions,
       [store](benchmark::State& state) {
