@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/localize.h"
+#include "app/message_bar.h"
 #include "store/manager/settings_manager.h"
 
 namespace {
@@ -33,22 +34,14 @@ GtkWidget* EnsureBar(_GnomeVZCapplet* context) {
   GtkWidget* box = get_widget(context->builder, "main_vbox");
   if (box == nullptr || !GTK_IS_BOX(box)) return nullptr;
   if (auto* bar = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(box), kBarKey))) return bar;
-  GtkWidget* bar = gtk_info_bar_new();
-  gtk_info_bar_set_message_type(GTK_INFO_BAR(bar), GTK_MESSAGE_WARNING);
-  GtkWidget* label = gtk_label_new("");
-  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+  GtkWidget* label = nullptr;
+  GtkWidget* bar = add_message_bar(GTK_BOX(box), GTK_MESSAGE_WARNING, &label);
   // Paths have no spaces to wrap at: a long one breaks anywhere, so that
   // all of it shows.
   gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
   gtk_label_set_selectable(GTK_LABEL(label), TRUE);
-  gtk_misc_set_alignment(GTK_MISC(label), 0.0F, 0.5F);
-  gtk_widget_show(label);
-  gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar))), label);
   gtk_info_bar_add_button(GTK_INFO_BAR(bar), GTK_STOCK_CLOSE, GTK_RESPONSE_CLOSE);
   g_signal_connect(bar, "response", G_CALLBACK(OnResponse), nullptr);
-  atk_object_set_role(gtk_widget_get_accessible(bar), ATK_ROLE_INFO_BAR);
-  gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
-  gtk_box_reorder_child(GTK_BOX(box), bar, 0);
   g_object_set_data(G_OBJECT(box), kBarKey, bar);
   g_object_set_data(G_OBJECT(bar), kLabelKey, label);
   return bar;

@@ -6,6 +6,7 @@
 #include "app/batch_run.h"
 #include "app/count_text.h"
 #include "app/localize.h"
+#include "app/message_bar.h"
 #include "editors/store_feedback.h"
 #include "editors/stored_amount.h"
 #include "settings/site_batches.h"
@@ -28,7 +29,6 @@ constexpr int32_t kSitesStorageForms = 98111;
 constexpr int32_t kNotRestoredForms = 98114;
 constexpr int32_t kListedAlready = 98117;
 constexpr int32_t kListedAlreadyAndBlocked = 98118;
-constexpr int32_t kUndoText = 97405;
 // At most this many sites are named where some were not restored.
 constexpr size_t kNamedAtMost = 3;
 
@@ -124,26 +124,10 @@ void OnResponse(GtkInfoBar* bar, gint response, gpointer data) {
 GtkWidget* EnsureBar(_GnomeVZCapplet* context, GtkWidget* window) {
   if (window == nullptr || !GTK_IS_DIALOG(window)) return nullptr;
   if (GtkWidget* bar = removal_undo_bar(window)) return bar;
-  GtkWidget* bar = gtk_info_bar_new();
-  gtk_info_bar_set_message_type(GTK_INFO_BAR(bar), GTK_MESSAGE_INFO);
-  GtkWidget* label = gtk_label_new("");
-  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
-  gtk_misc_set_alignment(GTK_MISC(label), 0.0F, 0.5F);
-  gtk_widget_show(label);
-  gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar))), label);
-  const char* undo = localized_text(context, kUndoText, "Undo");
-  const NCPStrings::AccessKey* key = context->string_manager != nullptr
-                                         ? context->string_manager->GetAccessKey(kUndoText)
-                                         : nullptr;
-  const std::string button_text = key != nullptr ? mnemonic_text(undo, *key) : std::string(undo);
-  GtkWidget* button =
-      gtk_info_bar_add_button(GTK_INFO_BAR(bar), button_text.c_str(), GTK_RESPONSE_ACCEPT);
+  GtkWidget* label = nullptr;
+  GtkWidget* bar = add_message_bar(GTK_BOX(GTK_DIALOG(window)->vbox), GTK_MESSAGE_INFO, &label);
+  GtkWidget* button = add_undo_button(context, GTK_INFO_BAR(bar));
   g_signal_connect(bar, "response", G_CALLBACK(OnResponse), context);
-  // A message within the window, for a screen reader to read out.
-  atk_object_set_role(gtk_widget_get_accessible(bar), ATK_ROLE_INFO_BAR);
-  GtkWidget* box = GTK_DIALOG(window)->vbox;
-  gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
-  gtk_box_reorder_child(GTK_BOX(box), bar, 0);
   g_object_set_data(G_OBJECT(window), kBarKey, bar);
   g_object_set_data(G_OBJECT(bar), kLabelKey, label);
   g_object_set_data(G_OBJECT(bar), kButtonKey, button);

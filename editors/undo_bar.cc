@@ -6,6 +6,7 @@
 #include "app/batch_run.h"
 #include "app/count_text.h"
 #include "app/localize.h"
+#include "app/message_bar.h"
 #include "app/window_size.h"
 #include "editors/store_feedback.h"
 #include "settings/global_change.h"
@@ -19,7 +20,6 @@ const char* const kPages[] = {"storage_vbox", "privacy_vbox"};
 
 // One text per plural form, in the order of app/count_text.h.
 constexpr int32_t kResetForms[kPluralForms] = {97402, 97403, 97404};
-constexpr int32_t kUndoText = 97405;
 constexpr char kBarKey[] = "zintar-reset-undo-bar";
 constexpr char kResetKey[] = "zintar-reset";
 constexpr char kLabelKey[] = "zintar-reset-label";
@@ -56,25 +56,10 @@ GtkWidget* EnsureBar(_GnomeVZCapplet* context, const char* page_id) {
   GtkWidget* page = get_widget(context->builder, page_id);
   if (page == nullptr || !GTK_IS_BOX(page)) return nullptr;
   if (auto* bar = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(page), kBarKey))) return bar;
-  GtkWidget* bar = gtk_info_bar_new();
-  gtk_info_bar_set_message_type(GTK_INFO_BAR(bar), GTK_MESSAGE_INFO);
-  GtkWidget* label = gtk_label_new("");
-  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
-  gtk_misc_set_alignment(GTK_MISC(label), 0.0F, 0.5F);
-  gtk_widget_show(label);
-  gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar))), label);
-  const char* undo = localized_text(context, kUndoText, "Undo");
-  const NCPStrings::AccessKey* key = context->string_manager != nullptr
-                                         ? context->string_manager->GetAccessKey(kUndoText)
-                                         : nullptr;
-  const std::string button_text = key != nullptr ? mnemonic_text(undo, *key) : std::string(undo);
-  GtkWidget* button =
-      gtk_info_bar_add_button(GTK_INFO_BAR(bar), button_text.c_str(), GTK_RESPONSE_ACCEPT);
+  GtkWidget* label = nullptr;
+  GtkWidget* bar = add_message_bar(GTK_BOX(page), GTK_MESSAGE_INFO, &label);
+  GtkWidget* button = add_undo_button(context, GTK_INFO_BAR(bar));
   g_signal_connect(bar, "response", G_CALLBACK(OnResponse), context);
-  // A message within the window, for a screen reader to read out.
-  atk_object_set_role(gtk_widget_get_accessible(bar), ATK_ROLE_INFO_BAR);
-  gtk_box_pack_start(GTK_BOX(page), bar, FALSE, FALSE, 0);
-  gtk_box_reorder_child(GTK_BOX(page), bar, 0);
   restore_window_size_when_hidden(bar);
   g_object_set_data(G_OBJECT(page), kBarKey, bar);
   g_object_set_data(G_OBJECT(bar), kLabelKey, label);
