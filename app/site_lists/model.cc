@@ -1,0 +1,367 @@
+#include "app/site_lists/model.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "app/site_lists/filter_model.h"
+
+namespace {
+
+// What the model holds, apart from the object itself.
+struct Rows {
+  SiteRowColumns columns{0, 1, -1};
+  int column_count = 2;
+  std::vector<char> names;     // every name with its terminating zero
+  std::vector<size_t> starts;  // where each site's name starts in `names`
+  std::vector<int> states;
+  std::vector<guint64> bytes;  // empty without a bytes column
+  std::vector<int> order;      // registry positions, sorted
+  std::vector<int> shown;      // the registry positions shown, in order
+  std::string folded;          // the search, folded; empty: every row shows
+  gint stamp = 1;
+
+  const char* Name(int site) const { return names.data() + starts[static_cast<size_t>(site)]; }
+  bool Shows(int site) const {
+    return folded.empty() || site_name_matches(Name(site), folded.c_str());
+  }
+};
+
+// While a change is announced row by row, the model shows the rows it has
+// announced so far: the first `prefix` of the new shown rows, then the old
+// shown rows from `from` on, with the old rows' values.
+struct Transition {
+  bool active = false;
+  const Rows* before = nullptr;
+  std::vector<int> shown;  // the old shown rows
+  size_t prefix = 0;
+  size_t from = 0;
+};
+
+// One shown row: the rows its values are read from, and its site there.
+struct Shown {
+  const Rows* rows;
+  int site;
+};
+
+}  // namespace
+
+struct SiteListModel {
+  GObject parent;
+  Rows* rows;
+  Transition* transition;
+};
+
+struct SiteListModelClass {
+  GObjectClass parent_class;
+};
+
+namespace {
+
+void ModelInterfaceInit(GtkTreeModelIface* iface);
+
+}  // namespace
+
+G_DEFINE_TYPE_WITH_CODE(SiteListModel, site_list_model, G_TYPE_OBJECT,
+                        G_IMPLEMENT_INTERFACE(GTK_TYPE_TREE_MODEL, ModelInterfaceInit))
+
+namespace {
+
+SiteListModel* ModelOf(GtkTreeModel* model) { return ZINTAR_SITE_LIST_MODEL(model); }
+
+Rows& RowsOf(GtkTreeModel* model) { return *ModelOf(model)->rows; }
+
+// The number of rows shown now.
+int CountOf(const SiteListModel* model) {
+  const Transition& moving = *model->transition;
+  if (!moving.active) return static_cast<int>(model->rows->shown.size());
+  return static_cast<int>(moving.prefix + moving.shown.size() - moving.from);
+}
+
+Shown ShownAt(const SiteListModel* model, int position) {
+  const Transition& moving = *model->transition;
+  const auto at = static_cast<size_t>(position);
+  if (!moving.active || at < moving.prefix) return {model->rows, model->rows->shown[at]};
+  return {moving.before, moving.shown[at - moving.prefix + moving.from]};
+}
+
+// The shown position `iter` names; -1 when it is not a valid iterator of
+// the model now.
+int PositionOf(const SiteListModel* model, const GtkTreeIter* iter) {
+  if (iter == nullptr || iter->stamp != model->rows->stamp) return -1;
+  const int position = GPOINTER_TO_INT(iter->user_data);
+  return position >= 0 && position < CountOf(model) ? position : -1;
+}
+
+bool SetIter(const SiteListModel* model, GtkTreeIter* iter, int position) {
+  const Rows& rows = *model->rows;
+  if (position < 0 || position >= CountOf(model)) {
+    iter->stamp = 0;
+    return false;
+  }
+  iter->stamp = rows.stamp;
+  iter->user_data = GINT_TO_POINTER(position);
+  iter->user_data2 = nullptr;
+  iter->user_data3 = nullptr;
+  return true;
+}
+
+GtkTreeModelFlags GetFlags(GtkTreeModel*) { return GTK_TREE_MODEL_LIST_ONLY; }
+
+gint GetNColumns(GtkTreeModel* model) { return RowsOf(model).column_count; }
+
+GType GetColumnType(GtkTreeModel* model, gint column) {
+  const SiteRowColumns& columns = RowsOf(model).columns;
+  if (column == columns.domain) return G_TYPE_STRING;
+  if (column == columns.state) return G_TYPE_INT;
+  if (column == columns.bytes) return G_TYPE_UINT64;
+  return G_TYPE_INVALID;
+}
+
+gboolean GetIter(GtkTreeModel* model, GtkTreeIter* iter, GtkTreePath* path) {
+  if (gtk_tree_path_get_depth(path) != 1) return FALSE;
+  return SetIter(ModelOf(model), iter, gtk_tree_path_get_indices(path)[0]) ? TRUE : FALSE;
+}
+
+GtkTreePath* GetPath(GtkTreeModel* model, GtkTreeIter* iter) {
+  const int position = PositionOf(ModelOf(model), iter);
+  if (position < 0) return nullptr;
+  return gtk_tree_path_new_from_indices(position, -1);
+}
+
+void GetValue(GtkTreeModel* model, GtkTreeIter* iter, gint column, GValue* value) {
+  const Rows& columns = RowsOf(model);
+  const GType type = GetColumnType(model, column);
+  g_value_init(value, type);
+  const int position = PositionOf(ModelOf(model), iter);
+  if (position < 0) return;
+  const Shown shown = ShownAt(ModelOf(model), position);
+  const Rows& rows = *shown.rows;
+  const int site = shown.site;
+  if (column == columns.columns.domain) {
+    // The stored bytes, as the list stores hold them.
+    g_value_set_string(value, rows.Name(site));
+  } else if (column == columns.columns.state) {
+    g_value_set_int(value, rows.states[static_cast<size_t>(site)]);
+  } else if (type == G_TYPE_UINT64) {
+    g_value_set_uint64(value, rows.bytes[static_cast<size_t>(site)]);
+  }
+}
+
+gboolean IterNext(GtkTreeModel* model, GtkTreeIter* iter) {
+  const int position = PositionOf(ModelOf(model), iter);
+  return position >= 0 && SetIter(ModelOf(model), iter, position + 1) ? TRUE : FALSE;
+}
+
+gboolean IterChildren(GtkTreeModel* model, GtkTreeIter* iter, GtkTreeIter* parent) {
+  if (parent != nullptr) {
+    iter->stamp = 0;
+    return FALSE;
+  }
+  return SetIter(ModelOf(model), iter, 0) ? TRUE : FALSE;
+}
+
+gboolean IterHasChild(GtkTreeModel*, GtkTreeIter*) { return FALSE; }
+
+gint IterNChildren(GtkTreeModel* model, GtkTreeIter* iter) {
+  return iter == nullptr ? CountOf(ModelOf(model)) : 0;
+}
+
+gboolean IterNthChild(GtkTreeModel* model, GtkTreeIter* iter, GtkTreeIter* parent, gint n) {
+  if (parent != nullptr) {
+    iter->stamp = 0;
+    return FALSE;
+  }
+  return SetIter(ModelOf(model), iter, n) ? TRUE : FALSE;
+}
+
+gboolean IterParent(GtkTreeModel*, GtkTreeIter* iter, GtkTreeIter*) {
+  iter->stamp = 0;
+  return FALSE;
+}
+
+void ModelInterfaceInit(GtkTreeModelIface* iface) {
+  iface->get_flags = GetFlags;
+  iface->get_n_columns = GetNColumns;
+  iface->get_column_type = GetColumnType;
+  iface->get_iter = GetIter;
+  iface->get_path = GetPath;
+  iface->get_value = GetValue;
+  iface->iter_next = IterNext;
+  iface->iter_children = IterChildren;
+  iface->iter_has_child = IterHasChild;
+  iface->iter_n_children = IterNChildren;
+  iface->iter_nth_child = IterNthChild;
+  iface->iter_parent = IterParent;
+}
+
+void Finalize(GObject* object) {
+  delete ZINTAR_SITE_LIST_MODEL(object)->rows;
+  delete ZINTAR_SITE_LIST_MODEL(object)->transition;
+  G_OBJECT_CLASS(site_list_model_parent_class)->finalize(object);
+}
+
+// The announcements, each at shown position `position`.
+void Announce(GtkTreeModel* model, int position,
+              void (*announce)(GtkTreeModel*, GtkTreePath*, GtkTreeIter*)) {
+  GtkTreeIter iter;
+  SetIter(ModelOf(model), &iter, position);
+  GtkTreePath* path = gtk_tree_path_new_from_indices(position, -1);
+  announce(model, path, &iter);
+  gtk_tree_path_free(path);
+}
+
+void AnnounceDeleted(GtkTreeModel* model, int position) {
+  GtkTreePath* path = gtk_tree_path_new_from_indices(position, -1);
+  gtk_tree_model_row_deleted(model, path);
+  gtk_tree_path_free(path);
+}
+
+std::vector<int> ShownOf(const Rows& rows) {
+  std::vector<int> shown;
+  shown.reserve(rows.order.size());
+  for (int site : rows.order) {
+    if (rows.Shows(site)) shown.push_back(site);
+  }
+  return shown;
+}
+
+bool SameRow(const Rows& a, int site_a, const Rows& b, int site_b) {
+  return a.states[static_cast<size_t>(site_a)] == b.states[static_cast<size_t>(site_b)] &&
+         (a.bytes.empty() ||
+          a.bytes[static_cast<size_t>(site_a)] == b.bytes[static_cast<size_t>(site_b)]) &&
+         strcmp(a.Name(site_a), b.Name(site_b)) == 0;
+}
+
+}  // namespace
+
+static void site_list_model_class_init(SiteListModelClass* model_class) {
+  G_OBJECT_CLASS(model_class)->finalize = Finalize;
+}
+
+static void site_list_model_init(SiteListModel* model) {
+  model->rows = new Rows;
+  model->transition = new Transition;
+}
+
+SiteListModel* site_list_model_new(const SiteRowColumns& columns) {
+  auto* model = ZINTAR_SITE_LIST_MODEL(g_object_new(ZINTAR_TYPE_SITE_LIST_MODEL, nullptr));
+  model->rows->columns = columns;
+  model->rows->column_count = std::max({columns.domain, columns.state, columns.bytes}) + 1;
+  return model;
+}
+
+void site_list_model_set_rows(SiteListModel* model, const SiteRows& rows,
+                              const std::vector<int>& order) {
+  Rows& held = *model->rows;
+  Rows fresh;
+  fresh.columns = held.columns;
+  fresh.column_count = held.column_count;
+  fresh.folded = held.folded;
+  fresh.starts.reserve(rows.domains.size());
+  for (const char* domain : rows.domains) {
+    const char* name = domain != nullptr ? domain : "";
+    fresh.starts.push_back(fresh.names.size());
+    fresh.names.insert(fresh.names.end(), name, name + strlen(name) + 1);
+  }
+  fresh.states = rows.states;
+  if (held.columns.bytes >= 0) fresh.bytes = rows.bytes;
+  fresh.order = order;
+  fresh.shown = ShownOf(fresh);
+  // Announced as a list store written in place announces it: the rows both
+  // show changed where they differ, the old rows past the new end deleted,
+  // the new rows past the old end appended.
+  Rows old = std::move(held);
+  held = std::move(fresh);
+  held.stamp = old.stamp + 1;
+  Transition& moving = *model->transition;
+  moving.active = true;
+  moving.before = &old;
+  moving.shown = old.shown;
+  moving.prefix = 0;
+  moving.from = 0;
+  GtkTreeModel* tree = GTK_TREE_MODEL(model);
+  const size_t common = std::min(old.shown.size(), held.shown.size());
+  for (size_t i = 0; i < common; ++i) {
+    ++moving.prefix;
+    ++moving.from;
+    if (!SameRow(old, old.shown[i], held, held.shown[i])) {
+      Announce(tree, static_cast<int>(i), gtk_tree_model_row_changed);
+    }
+  }
+  while (moving.from < moving.shown.size()) {
+    ++moving.from;
+    AnnounceDeleted(tree, static_cast<int>(moving.prefix));
+  }
+  while (moving.prefix < held.shown.size()) {
+    ++moving.prefix;
+    Announce(tree, static_cast<int>(moving.prefix) - 1, gtk_tree_model_row_inserted);
+  }
+  moving = Transition();
+}
+
+void site_list_model_set_order(SiteListModel* model, const std::vector<int>& order) {
+  Rows& rows = *model->rows;
+  if (order.size() != rows.order.size()) return;
+  std::vector<int> old_position(rows.order.size(), -1);
+  for (size_t i = 0; i < rows.shown.size(); ++i) {
+    old_position[static_cast<size_t>(rows.shown[i])] = static_cast<int>(i);
+  }
+  rows.order = order;
+  rows.shown = ShownOf(rows);
+  ++rows.stamp;
+  if (rows.shown.empty()) return;
+  std::vector<gint> new_order(rows.shown.size());
+  for (size_t i = 0; i < rows.shown.size(); ++i) {
+    new_order[i] = old_position[static_cast<size_t>(rows.shown[i])];
+  }
+  GtkTreePath* path = gtk_tree_path_new();
+  gtk_tree_model_rows_reordered(GTK_TREE_MODEL(model), path, nullptr, new_order.data());
+  gtk_tree_path_free(path);
+}
+
+void site_list_model_set_search(SiteListModel* model, const char* search) {
+  Rows& rows = *model->rows;
+  gchar* folded = fold_search_text(search);
+  const std::string next = folded;
+  g_free(folded);
+  if (next == rows.folded) return;
+  Transition& moving = *model->transition;
+  moving.active = true;
+  moving.before = &rows;
+  moving.shown = std::move(rows.shown);
+  moving.prefix = 0;
+  moving.from = 0;
+  std::vector<bool> was(rows.order.size(), false);
+  for (int site : moving.shown) was[static_cast<size_t>(site)] = true;
+  rows.folded = next;
+  rows.shown = ShownOf(rows);
+  ++rows.stamp;
+  // Walked in sorted order, the model changing row by row as announced.
+  GtkTreeModel* tree = GTK_TREE_MODEL(model);
+  for (int site : rows.order) {
+    const bool before = was[static_cast<size_t>(site)];
+    const bool now = rows.Shows(site);
+    if (before && !now) {
+      ++moving.from;
+      AnnounceDeleted(tree, static_cast<int>(moving.prefix));
+    } else if (!before && now) {
+      ++moving.prefix;
+      Announce(tree, static_cast<int>(moving.prefix) - 1, gtk_tree_model_row_inserted);
+    } else if (now) {
+      ++moving.prefix;
+      ++moving.from;
+    }
+  }
+  moving = Transition();
+}
+
+int site_list_model_site_of(SiteListModel* model, GtkTreeIter* iter) {
+  const int position = PositionOf(model, iter);
+  return position >= 0 ? ShownAt(model, position).site : -1;
+}
+
+int site_list_model_size(SiteListModel* model) {
+  return static_cast<int>(model->rows->order.size());
+}
