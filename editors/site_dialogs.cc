@@ -12,6 +12,7 @@
 #include "app/site_lists/place.h"
 #include "editors/removal_confirmation.h"
 #include "editors/removal_undo.h"
+#include "editors/site_search_focus.h"
 #include "editors/store_feedback.h"
 #include "settings/permission_setting.h"
 #include "settings/site_batches.h"
@@ -173,7 +174,11 @@ void ChangeSelectedRows(_GnomeVZCapplet* context, SiteListKind kind, GtkCellRend
   place.Keep();
 }
 
+// The list is given its rows, its search emptied, before the dialog shows:
+// the dialog's size is worked out as it shows, with the list's scroll bar.
 void ShowSiteDialog(_GnomeVZCapplet* context, SiteListKind kind) {
+  empty_site_search(context, find_site_list(kind)->dialog_id);
+  give_site_list_rows(context, kind);
   show_transient_dialog(context, find_site_list(kind)->dialog_id, "velmora_zintar_dialog", 0);
 }
 

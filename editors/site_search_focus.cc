@@ -1,5 +1,7 @@
 #include "editors/site_search_focus.h"
 
+#include <cstring>
+
 namespace {
 
 struct SearchField {
@@ -48,6 +50,16 @@ void DialogShown(GtkWidget* /*dialog*/, gpointer data) {
 }
 
 }  // namespace
+
+void empty_site_search(_GnomeVZCapplet* context, const char* dialog_id) {
+  for (const SearchField& field : kFields) {
+    if (strcmp(field.dialog_id, dialog_id) != 0) continue;
+    GtkWidget* entry = get_widget(context->builder, field.entry_id);
+    if (entry != nullptr && gtk_entry_get_text(GTK_ENTRY(entry))[0] != '\0') {
+      gtk_entry_set_text(GTK_ENTRY(entry), "");
+    }
+  }
+}
 
 void install_site_search_focus(_GnomeVZCapplet* context) {
   for (const SearchField& field : kFields) {

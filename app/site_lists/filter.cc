@@ -195,15 +195,32 @@ void AddSelected(GtkTreeModel* model, GtkTreePath* /*path*/, GtkTreeIter* iter, 
   static_cast<std::vector<GtkTreeIter>*>(rows)->push_back(store_row);
 }
 
+// True while list `list`'s dialog is shown. A hidden dialog's view holds no
+// model: a view keeps a node for every row of the model it shows, and a
+// filter another, which for lists of tens of thousands of sites the user
+// does not see would cost more than their rows.
+bool DialogShown(_GnomeVZCapplet* context, const ListWidgets& list) {
+  GtkWidget* dialog = get_widget(context->builder, list.dialog);
+  return dialog != nullptr && gtk_widget_get_visible(dialog);
+}
+
 // Puts a new filter over list `kind`'s store in its view. With
 // `keep_selection` the rows selected now stay selected; `sort` re-sorts
 // the store first, while the view shows no model, so that neither it nor a
 // filter follows the rows' moves one by one.
-void ShowStore(_GnomeVZCapplet* context, SiteListKind kind, bool keep_selection, bool sort) {
+// `opening`: the dialog is about to show, and the view is given its model
+// now.
+void ShowStore(_GnomeVZCapplet* context, SiteListKind kind, bool keep_selection, bool sort,
+               bool opening = false) {
   const ListWidgets& list = Widgets(kind);
   GtkWidget* view = get_widget(context->builder, list.tree_view);
   GObject* store = gtk_builder_get_object(context->builder, list.store);
   if (view == nullptr || store == nullptr) return;
+  if (!opening && !DialogShown(context, list)) {
+    gtk_tree_view_set_model(GTK_TREE_VIEW(view), nullptr);
+    if (sort) sort_site_list_store(GTK_LIST_STORE(store), kind);
+    return;
+  }
   std::vector<GtkTreeIter> selected;
   if (keep_selection) {
     gtk_tree_selection_selected_foreach(gtk_tree_view_get_selection(GTK_TREE_VIEW(view)),
@@ -218,6 +235,51 @@ void ShowStore(_GnomeVZCapplet* context, SiteListKind kind, bool keep_selection,
   ShowModel(GTK_TREE_VIEW(view), model, selected);
   g_object_unref(model);
   ShowCount(context, list, model, GTK_TREE_MODEL(store), search[0] != '\0');
+}
+
+// The store's rows shown anew in the view: the bars' scale read from them
+// first. `opening` as in ShowStore.
+void ShowRefilled(_GnomeVZCapplet* context, SiteListKind kind, bool opening = false) {
+  const ListWidgets& list = Widgets(kind);
+  if (list.used_column != nullptr && (opening || DialogShown(context, list))) {
+    GObject* store = gtk_builder_get_object(context->builder, list.store);
+    if (store != nullptr) NoteLargest(GTK_TREE_MODEL(store));
+  }
+  ShowStore(context, kind, false, false, opening);
+}
+
+struct DialogOf {
+  _GnomeVZCapplet* context;
+  SiteListKind kind;
+};
+
+void FreeDialogOf(gpointer data, GClosure* /*closure*/) { delete static_cast<DialogOf*>(data); }
+
+// A dialog shown without give_site_list_rows first: its view is given its
+// rows now.
+void DialogShows(GtkWidget* /*dialog*/, gpointer data) {
+  const auto* of = static_cast<const DialogOf*>(data);
+  GtkWidget* view = get_widget(of->context->builder, Widgets(of->kind).tree_view);
+  if (view != nullptr && gtk_tree_view_get_model(GTK_TREE_VIEW(view)) != nullptr) return;
+  ShowRefilled(of->context, of->kind);
+}
+
+void DialogHides(GtkWidget* /*dialog*/, gpointer data) {
+  const auto* of = static_cast<const DialogOf*>(data);
+  GtkWidget* view = get_widget(of->context->builder, Widgets(of->kind).tree_view);
+  if (view != nullptr) gtk_tree_view_set_model(GTK_TREE_VIEW(view), nullptr);
+}
+
+// The view of list `kind` holds a model while its dialog shows, once.
+void FollowDialog(_GnomeVZCapplet* context, SiteListKind kind) {
+  GtkWidget* dialog = get_widget(context->builder, Widgets(kind).dialog);
+  static const char kFollowed[] = "zintar-list-dialog-followed";
+  if (dialog == nullptr || g_object_get_data(G_OBJECT(dialog), kFollowed) != nullptr) return;
+  g_object_set_data(G_OBJECT(dialog), kFollowed, GINT_TO_POINTER(1));
+  g_signal_connect_data(dialog, "show", G_CALLBACK(DialogShows), new DialogOf{context, kind},
+                        FreeDialogOf, static_cast<GConnectFlags>(0));
+  g_signal_connect_data(dialog, "hide", G_CALLBACK(DialogHides), new DialogOf{context, kind},
+                        FreeDialogOf, static_cast<GConnectFlags>(0));
 }
 
 }  // namespace
@@ -242,6 +304,12 @@ SiteListRefill::~SiteListRefill() {
   GtkWidget* view = get_widget(mContext->builder, list.tree_view);
   if (view == nullptr) return;
   use_fixed_height_rows(mContext, GTK_TREE_VIEW(view));
+  FollowDialog(mContext, mKind);
+  // Given its rows when its dialog shows.
+  if (!DialogShown(mContext, list)) {
+    gtk_tree_view_set_model(GTK_TREE_VIEW(view), nullptr);
+    return;
+  }
   // The view still shows the search's filter over the same rows: the place
   // in the list, the count and the bars stay as they are. A refresh takes
   // the view back to no selection, as a new filter would.
@@ -250,11 +318,14 @@ SiteListRefill::~SiteListRefill() {
     gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(GTK_TREE_VIEW(view)));
     return;
   }
-  if (list.used_column != nullptr) {
-    GObject* store = gtk_builder_get_object(mContext->builder, list.store);
-    if (store != nullptr) NoteLargest(GTK_TREE_MODEL(store));
-  }
-  ShowStore(mContext, mKind, false, false);
+  ShowRefilled(mContext, mKind);
+}
+
+void give_site_list_rows(_GnomeVZCapplet* context, SiteListKind kind) {
+  const ListWidgets& list = Widgets(kind);
+  if (DialogShown(context, list)) return;
+  FollowDialog(context, kind);
+  ShowRefilled(context, kind, true);
 }
 
 void apply_site_filter(_GnomeVZCapplet* context, SiteListKind kind) {

@@ -1,8 +1,9 @@
 // The search field, the count and the storage bars of the per-site lists.
 //
 // Each list's view shows a filter over the list's store (see
-// filter_model.h); the store keeps every row the last refresh read,
-// and the filter works on those alone, never on the settings store. The
+// filter_model.h) while the list's dialog shows, and no model while it is
+// hidden; the store keeps every row the last refresh read, and the filter
+// works on those alone, never on the settings store. The
 // count under the list says how many sites are listed and, while the
 // search field holds text, how many of them show. The storage list also
 // shows the space the shown sites use, and a bar beside each site's space
@@ -21,7 +22,9 @@
 // change without the view or a filter following each one; at the end the
 // view shows a new filter over the store, for the search field's text, and
 // the count and the bars follow the new rows. Without RowsChange the view
-// keeps the filter it shows, its selection cleared.
+// keeps the filter it shows, its selection cleared. While the dialog is
+// hidden the view is left without a model; it is given one, with the count
+// and the bars, when the dialog shows.
 class SiteListRefill {
  public:
   SiteListRefill(_GnomeVZCapplet* context, SiteListKind kind);
@@ -36,6 +39,13 @@ class SiteListRefill {
   SiteListKind mKind;
   bool mRowsChange = false;
 };
+
+// Gives list `kind`'s hidden view its rows, the count and the bars just
+// before its dialog is shown: the dialog's size is worked out as it shows,
+// and a list given rows after that asks for its scroll bar's room too late
+// (the dialog opens too narrow). A dialog shown without this gets its rows
+// as it shows.
+void give_site_list_rows(_GnomeVZCapplet* context, SiteListKind kind);
 
 // Shows the rows of list `kind` that match its search field's text now; the
 // selected rows that still show stay selected, the cursor on the first of
