@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/refresh.h"
+#include "app/site_lists/widgets.h"
 #include "store/core/pointer_vector.h"
 #include "store/core/setting_data_item.h"
 #include "store/manager/setting_keys.h"
@@ -59,6 +60,40 @@ TEST_F(SiteDialogsTest, ButtonsOpenTheirDialogsAndASelectedRowEnablesRemove) {
     // The close button hides the dialog.
     gtk_dialog_response(GTK_DIALOG(Widget(kind->dialog)), GTK_RESPONSE_CLOSE);
     EXPECT_FALSE(Visible(kind->dialog));
+  }
+}
+
+// A hidden dialog's view holds no rows (a view keeps a node for each); the
+// dialog opened shows them all, a search left from before emptied, and
+// closed lets them go again, also through the refreshes that follow.
+TEST_F(SiteDialogsTest, OnlyAShownDialogsViewHoldsRows) {
+  AddSite("one.example", true);
+  AddSite("two.example", true);
+  for (const Kind* kind : kKinds) {
+    SCOPED_TRACE(kind->name);
+    GtkTreeView* view = GTK_TREE_VIEW(Widget(kind->tree_view));
+    ShowPage(kind->page);
+    refresh_page(context_, kind->page);
+    EXPECT_EQ(gtk_tree_view_get_model(view), nullptr);
+    for (int opening = 0; opening < 2; ++opening) {
+      SCOPED_TRACE(opening);
+      Open(*kind);
+      GtkTreeModel* rows = gtk_tree_view_get_model(view);
+      ASSERT_NE(rows, nullptr);
+      EXPECT_EQ(gtk_tree_model_iter_n_children(rows, nullptr), 2);
+      refresh_page(context_, kind->page);
+      ASSERT_NE(gtk_tree_view_get_model(view), nullptr);
+      EXPECT_EQ(gtk_tree_model_iter_n_children(gtk_tree_view_get_model(view), nullptr), 2);
+      // Closed with a search: the next opening shows every row.
+      gtk_entry_set_text(
+          GTK_ENTRY(Widget(site_list_widgets_of_view(kind->tree_view)->search_entry)), "one");
+      RunPendingEvents();
+      gtk_dialog_response(GTK_DIALOG(Widget(kind->dialog)), GTK_RESPONSE_CLOSE);
+      RunPendingEvents();
+      EXPECT_EQ(gtk_tree_view_get_model(view), nullptr);
+      refresh_page(context_, kind->page);
+      EXPECT_EQ(gtk_tree_view_get_model(view), nullptr);
+    }
   }
 }
 
