@@ -64,7 +64,7 @@ bool SettingsReset::Read(const SASM::SimpleString& domain,
                          std::vector<SettingDataItem>* items) const {
   const size_t start = items->size();
   for (const SASM::SimpleString& key : mSiteKeyNames) {
-    const SettingDataItem* item = mStore->GetSetting(key, domain);
+    const SettingDataItem* item = mStore->PeekSetting(key, domain);
     if (item == nullptr) {
       items->resize(start);
       return false;

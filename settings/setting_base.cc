@@ -23,7 +23,7 @@ void SettingBase::setBoolValue(bool value, SASM::SimpleString const& key) {
 }
 
 bool SettingBase::getBoolValue(SASM::SimpleString const& key) {
-  const SASM::SettingDataItem* item = mSettingsManager->GetSetting(key, mDomain);
+  const SASM::SettingDataItem* item = mSettingsManager->PeekSetting(key, mDomain);
   if (item == nullptr) return false;
   // The first byte of the value, whatever its type: the player's files may
   // hold a key under another type, and a byte other than 0 or 1 must not
@@ -39,7 +39,7 @@ bool SettingBase::setDoubleValue(double value) {
 }
 
 double SettingBase::getDoubleValue() const {
-  const SASM::SettingDataItem* item = mSettingsManager->GetSetting(mName, mDomain);
+  const SASM::SettingDataItem* item = mSettingsManager->PeekSetting(mName, mDomain);
   return item != nullptr ? item->mData.number : -1.0;
 }
 

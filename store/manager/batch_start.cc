@@ -168,6 +168,8 @@ std::unique_ptr<SettingsBatch> SettingsManager::StartDeleteAll() {
 }
 
 bool SettingsManager::StepBatch(SettingsBatch* batch, double seconds) {
+  // The maps made for the sites of this step become records again after it.
+  const CacheScope scope(this);
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                         std::chrono::duration<double>(seconds));

@@ -218,7 +218,7 @@ void BatchSteps::Prepare(SettingsManager& store, SettingsBatch& batch, size_t in
     return;
   }
   // In memory first, as SetSettings does.
-  SettingsMap* settings = store.EnsureSettingsAreLoadedForDomain(domain);
+  SettingsMap* settings = store.LoadedSettings(domain);
   for (const SettingDataItem& item : batch.ItemsOf(index)) settings->insert(item.mName, item);
   if (batch.mSystemFolder < 0 || !SettingsManager::CanNameSiteFolder(domain) ||
       SettingsManager::IsMasterDomain(domain)) {

@@ -70,7 +70,8 @@ bool SettingsManager::WriteOrUpdateDefaultMasterSettings() {
 }
 
 bool SettingsManager::WriteOrUpdateSettingsForDomain(const SimpleString& domain) {
-  SettingsMap* settings = EnsureSettingsAreLoadedForDomain(domain);
+  const CacheScope scope(this);
+  SettingsMap* settings = LoadedSettings(domain);
   const SimpleString& master = MasterDomain();
   const double limit = NumberOrFallback(GetSetting(keys::kDefaultLimit, master), kFallbackLimit);
   const bool always = BooleanOrFallback(GetSetting(keys::kDefaultAlways, master), kFallbackAlways);
@@ -89,6 +90,7 @@ bool SettingsManager::WriteOrUpdateSettingsForDomain(const SimpleString& domain)
 bool SettingsManager::AddDomainWithDefaultSettings(const SimpleString& domain) {
   // The global settings are no site.
   if (IsMasterDomain(domain)) return false;
+  const CacheScope scope(this);
   SDIVector* domains = GetDomains();
   if (domains == nullptr) return false;
   uint32_t first = domains->mCount;

@@ -81,7 +81,7 @@ SettingsManager::SettingsManager(FileManager* file_manager)
 
 SettingsManager::~SettingsManager() {
   DropSystemFolderForLoading();
-  for (auto it = mDomainSettings.begin(); it != mDomainSettings.end(); ++it) delete it->mValue;
+  for (auto it = mDomainSettings.begin(); it != mDomainSettings.end(); ++it) delete it->mValue.map;
   for (SettingsMap* map : mRetiredSettings) delete map;
 }
 
@@ -115,10 +115,12 @@ bool SettingsManager::LoadMasterSettingsFromDisk() {
   }
 
   for (auto it = mDomainSettings.begin(); it != mDomainSettings.end(); ++it) {
-    mRetiredSettings.push_back(it->mValue);
+    if (it->mValue.map != nullptr) mRetiredSettings.push_back(it->mValue.map);
   }
   mDomainSettings.clear();
-  mDomainSettings.insert(master, settings);
+  mPendingSites.clear();
+  mPinnedSites.clear();
+  CacheNewSettings(master, settings);
   FileStateOf(master).identity = file.identity;
   ForgetListEdits();
 
@@ -260,17 +262,24 @@ SettingsManager::LoadedFile SettingsManager::ReadSettingsFileIn(int folder,
 }
 
 SettingsMap* SettingsManager::EnsureSettingsAreLoadedForDomain(const SimpleString& domain) {
+  const CacheScope scope(this);
+  SettingsMap* settings = LoadedSettings(domain);
+  Pin(domain);
+  return settings;
+}
+
+SettingsMap* SettingsManager::LoadWholeSettings(const SimpleString& domain) {
   auto found = mDomainSettings.find(domain);
   if (found != mDomainSettings.end()) {
-    if (mForgottenSites == 0) return found->mValue;
+    if (mForgottenSites == 0) return found->mValue.map;
     FileState& state = FileStateOf(domain);
-    if (!state.forgotten || !CanNameSiteFolder(domain)) return found->mValue;
+    if (!state.forgotten || !CanNameSiteFolder(domain)) return found->mValue.map;
     ReadForgottenSite(domain, &state);
-    return mDomainSettings.find(domain)->mValue;
+    return WholeMap(domain, &mDomainSettings.find(domain)->mValue);
   }
   if (!CanNameSiteFolder(domain)) {
     auto* settings = new SettingsMap;
-    mDomainSettings.insert(domain, settings);
+    CacheNewSettings(domain, settings);
     return settings;
   }
   LoadingScope loading(&mLoading, &mPanelLock);
@@ -283,11 +292,11 @@ SettingsMap* SettingsManager::EnsureSettingsAreLoadedForDomain(const SimpleStrin
   if (folder.valid()) file = ReadSettingsFileIn(folder.get(), path, true);
   FileStateOf(domain).identity = file.identity;
   if (file.settings != nullptr) {
-    mDomainSettings.insert(domain, file.settings);
+    CacheNewSettings(domain, file.settings);
     return file.settings;
   }
   auto* settings = new SettingsMap;
-  mDomainSettings.insert(domain, settings);
+  CacheNewSettings(domain, settings);
   // Not read now: the defaults in memory, nothing written over whatever is
   // there. A later write reads the file again.
   if (file.not_now) {
@@ -303,20 +312,33 @@ SettingsMap* SettingsManager::EnsureSettingsAreLoadedForDomain(const SimpleStrin
     }
   }
   // Leaves an empty file behind (or replaces an unreadable one); the domain
-  // does not join the registry.
+  // does not join the registry. The write may put a merged map in the
+  // cache: the one there afterwards is the domain's.
   SynchronizeSettingsForDomain(domain);
-  return settings;
+  return LoadedSettings(domain);
 }
 
 bool SettingsManager::HasSetting(const SimpleString& key, const SimpleString& domain) {
-  SettingsMap* settings = EnsureSettingsAreLoadedForDomain(domain);
-  return settings->find(key) != settings->end();
+  return PeekSetting(key, domain) != nullptr;
 }
 
 SettingDataItem* SettingsManager::GetSetting(const SimpleString& key, const SimpleString& domain) {
   SettingsMap* settings = EnsureSettingsAreLoadedForDomain(domain);
   auto found = settings->find(key);
   return found != settings->end() ? &found->mValue : nullptr;
+}
+
+const SettingDataItem* SettingsManager::PeekSetting(const SimpleString& key,
+                                                    const SimpleString& domain) {
+  {
+    const CacheScope scope(this);
+    LoadedSettings(domain);
+  }
+  // The outermost scope has ended, or an outer one holds the map whole.
+  CachedSettings& cached = mDomainSettings.find(domain)->mValue;
+  if (cached.map == nullptr) return RecordItem(cached.record, key);
+  auto found = cached.map->find(key);
+  return found != cached.map->end() ? &found->mValue : nullptr;
 }
 
 SDIVector* SettingsManager::GetDomains() {
@@ -390,7 +412,8 @@ bool SettingsManager::CheckAndLoadListedSite(uint32_t* position) {
 }
 
 StringVector* SettingsManager::GetNewSettingKeys(const SimpleString& domain) {
-  SettingsMap* settings = EnsureSettingsAreLoadedForDomain(domain);
+  const CacheScope scope(this);
+  SettingsMap* settings = LoadedSettings(domain);
   auto* keys = new StringVector;
   for (auto it = settings->begin(); it != settings->end(); ++it) keys->addElement(&it->mKey);
   return keys;

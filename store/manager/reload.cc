@@ -56,7 +56,7 @@ void SettingsManager::LoadListedSitesWithoutWriting() {
     const SimpleString site(name.c_str());
     if (!CanNameSiteFolder(site) || mDomainSettings.find(site) != mDomainSettings.end()) continue;
     LoadedFile file = ReadSettingsFile(SettingsFilePath(site), false);
-    mDomainSettings.insert(site, file.settings != nullptr ? file.settings : new SettingsMap);
+    CacheNewSettings(site, file.settings != nullptr ? file.settings : new SettingsMap);
     FileState& state = FileStateOf(site);
     state.identity = file.settings != nullptr ? file.identity : FileIdentity();
     state.unreadable = file.not_now;
@@ -64,6 +64,7 @@ void SettingsManager::LoadListedSitesWithoutWriting() {
 }
 
 bool SettingsManager::ReloadMasterIfChanged() {
+  const CacheScope scope(this);
   const SimpleString& master = MasterDomain();
   // Never loaded: the first use loads it anyway.
   if (mDomainSettings.find(master) == mDomainSettings.end()) return false;
@@ -76,6 +77,7 @@ bool SettingsManager::ReloadMasterIfChanged() {
 
 std::vector<std::string> SettingsManager::ReloadChangedSites(
     const std::vector<std::string>& sites) {
+  const CacheScope scope(this);
   std::vector<std::string> changed;
   const Descriptor system = OpenFolder(SystemDirectory().mString, LastLink::kFollow);
   if (!system.valid()) return changed;

@@ -62,6 +62,7 @@
 #include "store/manager/panel_lock.h"
 #include "store/manager/registry_merge.h"
 #include "store/manager/settings_batch.h"
+#include "store/manager/site_record.h"
 #include "store/manager/store_failure.h"
 
 namespace SASM {
@@ -74,9 +75,16 @@ class FileManager;
 
 class SettingsManager {
  public:
-  // The settings cache: domain name to that domain's map, a table that
+  // A domain's settings in the cache: its whole map, or for a site whose
+  // map a record can hold (see site_record.h) and that no pointer was
+  // handed out into, only the record while nothing uses the map.
+  struct CachedSettings {
+    SettingsMap* map = nullptr;  // null while the record holds it all
+    SiteRecord record;           // its flags: kPinned, kPending
+  };
+  // The settings cache: domain name to that domain's settings, a table that
   // grows with the sites (nothing reaches a file or the screen in its order).
-  using DomainSettingsCache = GrowingHashMap<SettingsMap*>;
+  using DomainSettingsCache = GrowingHashMap<CachedSettings>;
 
   // Computes the store's paths and loads, completes and rewrites the master
   // settings. `file_manager` is used, never owned; it must outlive the
@@ -100,12 +108,17 @@ class SettingsManager {
   // the header could be read; the caller releases it.
   SettingsMap* GetNewSettingsDataFromFile(const SimpleString& path, SimpleString** name);
   // The domain's map in the settings cache, never null. A domain without a
-  // valid settings file gets an empty map, written to disk at once.
+  // valid settings file gets an empty map, written to disk at once. The
+  // map stays whole until ReleaseRetiredSettings.
   SettingsMap* EnsureSettingsAreLoadedForDomain(const SimpleString& domain);
   bool HasSetting(const SimpleString& key, const SimpleString& domain);
   // The stored item, or null. It points into the domain's map: valid while
   // the domain stays loaded, changed in place when the key is stored again.
+  // The domain's map stays whole until ReleaseRetiredSettings.
   SettingDataItem* GetSetting(const SimpleString& key, const SimpleString& domain);
+  // The stored item, or null, for a look at once: valid only until the
+  // next call into the manager. A site kept as a record stays one.
+  const SettingDataItem* PeekSetting(const SimpleString& key, const SimpleString& domain);
   // The registry of known sites (the master "domains" array), or null when
   // there is none or it is not an array. Owned by the master settings and
   // replaced whenever "domains" is stored.
@@ -261,7 +274,8 @@ class SettingsManager {
   uint64_t ForgetMark() const { return mForgetCount; }
   bool ForgottenSince(const SimpleString& domain, uint64_t mark);
 
-  // Frees the maps that reloads and merged writes took out of the cache.
+  // Frees the maps that reloads and merged writes took out of the cache,
+  // and keeps as records the sites whose maps were handed out.
   // A pointer handed out before (GetSetting, GetDomains, a setting's
   // vector) may point into one of them, so call this only where none is
   // held any more: the panel does after each change has been shown. Until
@@ -397,6 +411,44 @@ class SettingsManager {
   std::vector<SetAsideFile> mSetAsideFiles;
   // Puts `settings` in the cache for `domain`, keeping the map it replaces.
   void ReplaceCachedSettings(const SimpleString& domain, SettingsMap* settings);
+  // The domain's whole map, loaded or made from its record when needed;
+  // never null. Made from a record, it goes back to one when the
+  // outermost CacheScope ends, unless it was handed out (Pin) meanwhile.
+  SettingsMap* LoadedSettings(const SimpleString& domain);
+  // LoadedSettings' loading: the cached map (there when cached), or the
+  // settings read from the domain's file.
+  SettingsMap* LoadWholeSettings(const SimpleString& domain);
+  // The cached domain's map, made from its record when it is one.
+  SettingsMap* WholeMap(const SimpleString& domain, CachedSettings* cached);
+  // Adds `settings` to the cache as the domain's (not there yet).
+  void CacheNewSettings(const SimpleString& domain, SettingsMap* settings);
+  // A map in use that may go back to a record once its use ends.
+  void MarkPending(const SimpleString& domain, CachedSettings* cached);
+  // Keeps the domain's map whole until ReleaseRetiredSettings.
+  void Pin(const SimpleString& domain);
+  // The map freed and its record kept, when the map is not pinned and a
+  // record can hold it; true when the record holds the settings now.
+  static bool KeepAsRecord(const SimpleString& domain, CachedSettings* cached);
+  // Every pending map that can be a record again becomes one.
+  void KeepPendingAsRecords();
+  // Held by every call that may use a site's map: when the outermost one
+  // ends, no pointer into an unpinned map is left, and the maps made for
+  // it become records again.
+  class CacheScope {
+   public:
+    explicit CacheScope(SettingsManager* manager) : mManager(manager) { ++manager->mCacheDepth; }
+    ~CacheScope() {
+      if (--mManager->mCacheDepth == 0) mManager->KeepPendingAsRecords();
+    }
+    CacheScope(const CacheScope&) = delete;
+    CacheScope& operator=(const CacheScope&) = delete;
+
+   private:
+    SettingsManager* mManager;
+  };
+  int mCacheDepth = 0;
+  std::vector<SimpleString> mPendingSites;
+  std::vector<SimpleString> mPinnedSites;
   // Forgets a site's cached settings and file identity: until its file is
   // there again, it reads as empty, and reading it writes nothing; once a
   // file is there (the player registered it again, or it is added again),

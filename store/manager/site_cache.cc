@@ -11,6 +11,7 @@
 #include "store/manager/registry_merge.h"
 #include "store/manager/setting_keys.h"
 #include "store/manager/settings_manager.h"
+#include "store/manager/site_record.h"
 
 namespace SASM {
 
@@ -20,21 +21,97 @@ SettingsManager::FileState& SettingsManager::FileStateOf(const SimpleString& dom
   return found->mValue;
 }
 
+namespace {
+
+// The flags of a cached site's record.
+constexpr uint8_t kPinned = 1;   // a pointer into its map was handed out
+constexpr uint8_t kPending = 2;  // listed in mPendingSites
+
+}  // namespace
+
 void SettingsManager::ReplaceCachedSettings(const SimpleString& domain, SettingsMap* settings) {
   auto found = mDomainSettings.find(domain);
   if (found == mDomainSettings.end()) {
-    mDomainSettings.insert(domain, settings);
+    CacheNewSettings(domain, settings);
     return;
   }
   // Pointers into the old map may still be held: it is kept, not freed.
-  mRetiredSettings.push_back(found->mValue);
-  found->mValue = settings;
+  CachedSettings& cached = found->mValue;
+  if (cached.map != nullptr) mRetiredSettings.push_back(cached.map);
+  cached.map = settings;
+  // Nothing was handed out of the new map yet.
+  cached.record.flags &= static_cast<uint8_t>(~kPinned);
+  MarkPending(domain, &cached);
+}
+
+void SettingsManager::CacheNewSettings(const SimpleString& domain, SettingsMap* settings) {
+  CachedSettings cached;
+  cached.map = settings;
+  MarkPending(domain, &mDomainSettings.insert(domain, cached)->mValue);
+}
+
+void SettingsManager::MarkPending(const SimpleString& domain, CachedSettings* cached) {
+  if (IsMasterDomain(domain) || (cached->record.flags & kPending) != 0) return;
+  cached->record.flags |= kPending;
+  mPendingSites.push_back(SimpleString::SharedOrCopy(domain.mString));
+}
+
+SettingsMap* SettingsManager::LoadedSettings(const SimpleString& domain) {
+  auto found = mDomainSettings.find(domain);
+  if (found != mDomainSettings.end()) WholeMap(domain, &found->mValue);
+  return LoadWholeSettings(domain);
+}
+
+SettingsMap* SettingsManager::WholeMap(const SimpleString& domain, CachedSettings* cached) {
+  if (cached->map == nullptr) {
+    cached->map = SettingsOfRecord(cached->record);
+    MarkPending(domain, cached);
+  }
+  return cached->map;
+}
+
+void SettingsManager::Pin(const SimpleString& domain) {
+  auto found = mDomainSettings.find(domain);
+  if (found == mDomainSettings.end() || IsMasterDomain(domain)) return;
+  if ((found->mValue.record.flags & kPinned) != 0) return;
+  found->mValue.record.flags |= kPinned;
+  mPinnedSites.push_back(SimpleString::SharedOrCopy(domain.mString));
+}
+
+bool SettingsManager::KeepAsRecord(const SimpleString& domain, CachedSettings* cached) {
+  if (cached->map == nullptr) return true;
+  if (IsMasterDomain(domain) || (cached->record.flags & kPinned) != 0) return false;
+  if (!RecordSettings(*cached->map, &cached->record)) return false;
+  delete cached->map;
+  cached->map = nullptr;
+  return true;
+}
+
+void SettingsManager::KeepPendingAsRecords() {
+  for (const SimpleString& domain : mPendingSites) {
+    auto found = mDomainSettings.find(domain);
+    if (found == mDomainSettings.end()) continue;
+    found->mValue.record.flags &= static_cast<uint8_t>(~kPending);
+    KeepAsRecord(domain, &found->mValue);
+  }
+  mPendingSites.clear();
+  if (mPendingSites.capacity() > 1024) mPendingSites.shrink_to_fit();
 }
 
 void SettingsManager::ReleaseRetiredSettings() {
   for (SettingsMap* map : mRetiredSettings) delete map;
   mRetiredSettings.clear();
   mRetiredSettings.shrink_to_fit();
+  // No pointer into a site's map is held now: each can be a record again.
+  for (const SimpleString& domain : mPinnedSites) {
+    auto found = mDomainSettings.find(domain);
+    if (found == mDomainSettings.end()) continue;
+    found->mValue.record.flags &= static_cast<uint8_t>(~kPinned);
+    MarkPending(domain, &found->mValue);
+  }
+  mPinnedSites.clear();
+  mPinnedSites.shrink_to_fit();
+  if (mCacheDepth == 0) KeepPendingAsRecords();
 }
 
 void SettingsManager::ForgetCachedSite(const SimpleString& domain) {
@@ -73,7 +150,8 @@ void SettingsManager::ReadForgottenSite(const SimpleString& domain, FileState* s
 }
 
 bool SettingsManager::SiteCouldNotBeRead(const SimpleString& domain) {
-  EnsureSettingsAreLoadedForDomain(domain);
+  const CacheScope scope(this);
+  LoadedSettings(domain);
   auto found = mFileStates.find(domain);
   return found != mFileStates.end() && found->mValue.unreadable && !found->mValue.identity.present;
 }
@@ -99,14 +177,16 @@ void SettingsManager::ForgetAllSites() {
   }
   const SDIVector empty;
   const SettingDataItem registry(keys::kDomains, kSettingsDataTypeArray, &empty);
-  EnsureSettingsAreLoadedForDomain(MasterDomain())->insert(registry.mName, registry);
+  LoadedSettings(MasterDomain())->insert(registry.mName, registry);
 }
 
 std::vector<std::string> SettingsManager::SiteNames() {
   auto master = mDomainSettings.find(MasterDomain());
   if (master == mDomainSettings.end()) return {};
-  auto registry = master->mValue->find(keys::kDomains);
-  if (registry == master->mValue->end() || registry->mValue.mType != kSettingsDataTypeArray) {
+  const SettingsMap* settings = master->mValue.map;
+  if (settings == nullptr) return {};
+  auto registry = settings->find(keys::kDomains);
+  if (registry == settings->end() || registry->mValue.mType != kSettingsDataTypeArray) {
     return {};
   }
   std::vector<std::string> names = NamesOf(*registry->mValue.mData.array);

@@ -57,7 +57,8 @@ bool MergeList(const SettingsMap& fresh, const char* key, const ListEdits& edits
 
 bool SettingsManager::SetSetting(const SettingDataItem* item, const SimpleString& key,
                                  const SimpleString& domain) {
-  SettingsMap* settings = EnsureSettingsAreLoadedForDomain(domain);
+  const CacheScope scope(this);
+  SettingsMap* settings = LoadedSettings(domain);
   settings->insert(key, *item);
   const SimpleString* const keys[] = {&key};
   return WriteDomain(domain, {keys, 1});
@@ -65,7 +66,8 @@ bool SettingsManager::SetSetting(const SettingDataItem* item, const SimpleString
 
 bool SettingsManager::SetSettings(const SettingDataItem* const* items, uint32_t count,
                                   const SimpleString& domain) {
-  SettingsMap* settings = EnsureSettingsAreLoadedForDomain(domain);
+  const CacheScope scope(this);
+  SettingsMap* settings = LoadedSettings(domain);
   std::vector<const SimpleString*> keys;
   for (uint32_t i = 0; i < count; ++i) {
     settings->insert(items[i]->mName, *items[i]);
@@ -112,6 +114,7 @@ bool SettingsManager::TakeSiteGone() {
 }
 
 bool SettingsManager::WriteDomain(const SimpleString& domain, ChangedKeys changed) {
+  const CacheScope scope(this);
   // Set by the step that fails, to the errno it met; a link refused, by
   // the step that met it.
   mWriteError = 0;
@@ -147,7 +150,7 @@ SettingsManager::WriteOutcome SettingsManager::WriteDomainFile(const SimpleStrin
                                                                ChangedKeys changed) {
   // Loaded once, before anything is opened: no step below loads, so no
   // write starts inside this one.
-  SettingsMap* settings = EnsureSettingsAreLoadedForDomain(domain);
+  SettingsMap* settings = LoadedSettings(domain);
   FileState& state = FileStateOf(domain);
   bool created = false;
   Descriptor folder = OpenSettingsFolder(domain, false, &created);
