@@ -16,7 +16,6 @@ namespace SASM {
 
 // What a file under a name was when it was read or written.
 struct FileIdentity {
-  bool present = false;
   dev_t device = 0;
   ino_t inode = 0;
   int64_t size = 0;
@@ -24,6 +23,7 @@ struct FileIdentity {
   // The permission bits, kept when the file is replaced. Not part of the
   // comparison: a change of mode alone changes no setting.
   mode_t mode = 0;
+  bool present = false;
 
   // True when both are absent, or both name the same file with the same
   // size and modification time: then nobody replaced or rewrote it since.

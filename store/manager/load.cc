@@ -114,12 +114,7 @@ bool SettingsManager::LoadMasterSettingsFromDisk() {
     }
   }
 
-  for (auto it = mDomainSettings.begin(); it != mDomainSettings.end(); ++it) {
-    if (it->mValue.map != nullptr) mRetiredSettings.push_back(it->mValue.map);
-  }
-  mDomainSettings.clear();
-  mPendingSites.clear();
-  mPinnedSites.clear();
+  UnloadAll();
   CacheNewSettings(master, settings);
   FileStateOf(master).identity = file.identity;
   ForgetListEdits();
@@ -269,13 +264,12 @@ SettingsMap* SettingsManager::EnsureSettingsAreLoadedForDomain(const SimpleStrin
 }
 
 SettingsMap* SettingsManager::LoadWholeSettings(const SimpleString& domain) {
-  auto found = mDomainSettings.find(domain);
-  if (found != mDomainSettings.end()) {
-    if (mForgottenSites == 0) return found->mValue.map;
-    FileState& state = FileStateOf(domain);
-    if (!state.forgotten || !CanNameSiteFolder(domain)) return found->mValue.map;
+  if (CachedSettings* cached = LoadedEntry(domain)) {
+    if (mForgottenSites == 0) return cached->map;
+    FileState& state = cached->file;
+    if (!state.forgotten || !CanNameSiteFolder(domain)) return cached->map;
     ReadForgottenSite(domain, &state);
-    return WholeMap(domain, &mDomainSettings.find(domain)->mValue);
+    return WholeMap(domain, LoadedEntry(domain));
   }
   if (!CanNameSiteFolder(domain)) {
     auto* settings = new SettingsMap;
@@ -335,7 +329,7 @@ const SettingDataItem* SettingsManager::PeekSetting(const SimpleString& key,
     LoadedSettings(domain);
   }
   // The outermost scope has ended, or an outer one holds the map whole.
-  CachedSettings& cached = mDomainSettings.find(domain)->mValue;
+  CachedSettings& cached = *LoadedEntry(domain);
   if (cached.map == nullptr) return RecordItem(cached.record, key);
   auto found = cached.map->find(key);
   return found != cached.map->end() ? &found->mValue : nullptr;

@@ -54,7 +54,7 @@ bool SettingsManager::ReloadDomainFile(const SimpleString& domain, const FileIde
 void SettingsManager::LoadListedSitesWithoutWriting() {
   for (const std::string& name : SiteNames()) {
     const SimpleString site(name.c_str());
-    if (!CanNameSiteFolder(site) || mDomainSettings.find(site) != mDomainSettings.end()) continue;
+    if (!CanNameSiteFolder(site) || LoadedEntry(site) != nullptr) continue;
     LoadedFile file = ReadSettingsFile(SettingsFilePath(site), false);
     CacheNewSettings(site, file.settings != nullptr ? file.settings : new SettingsMap);
     FileState& state = FileStateOf(site);
@@ -67,7 +67,7 @@ bool SettingsManager::ReloadMasterIfChanged() {
   const CacheScope scope(this);
   const SimpleString& master = MasterDomain();
   // Never loaded: the first use loads it anyway.
-  if (mDomainSettings.find(master) == mDomainSettings.end()) return false;
+  if (LoadedEntry(master) == nullptr) return false;
   struct stat status;
   FileIdentity on_disk;
   // Followed like the writes follow it: the master's folder is the store's.
@@ -86,7 +86,7 @@ std::vector<std::string> SettingsManager::ReloadChangedSites(
   for (const std::string& name : sites) {
     const SimpleString site(name.c_str());
     if (IsMasterDomain(site) || !CanNameSiteFolder(site)) continue;
-    if (mDomainSettings.find(site) == mDomainSettings.end()) continue;
+    if (LoadedEntry(site) == nullptr) continue;
     folder.assign(layout::kSiteFolderPrefix).append(name);
     file.assign(folder).append("/").append(layout::kSettingsFileName);
     // The one status call for a site that did not change. Only the site's

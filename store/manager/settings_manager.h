@@ -75,17 +75,6 @@ class FileManager;
 
 class SettingsManager {
  public:
-  // A domain's settings in the cache: its whole map, or for a site whose
-  // map a record can hold (see site_record.h) and that no pointer was
-  // handed out into, only the record while nothing uses the map.
-  struct CachedSettings {
-    SettingsMap* map = nullptr;  // null while the record holds it all
-    SiteRecord record;           // its flags: kPinned, kPending
-  };
-  // The settings cache: domain name to that domain's settings, a table that
-  // grows with the sites (nothing reaches a file or the screen in its order).
-  using DomainSettingsCache = GrowingHashMap<CachedSettings>;
-
   // Computes the store's paths and loads, completes and rewrites the master
   // settings. `file_manager` is used, never owned; it must outlive the
   // manager.
@@ -337,9 +326,41 @@ class SettingsManager {
   SimpleString mBaseDirectory;
   SimpleString mLocalStorageDirectory;
   FileManager* mFileManager;
-  DomainSettingsCache mDomainSettings;
 
  private:
+  // Per domain's settings file: its identity when last
+  // read or written, and whether its folder was swept of leftover new files
+  // in this run.
+  struct FileState {
+    FileIdentity identity;
+    bool swept = false;
+    // Its folder or file could not be read when it was loaded (no
+    // permission, an input error): what memory holds are defaults.
+    bool unreadable = false;
+    // Forgotten (see ForgetCachedSite): the cached map is an empty stand-in
+    // until the site's file is there to be read. `forgotten_at` is the
+    // ForgetMark the forgetting made.
+    bool forgotten = false;
+    uint64_t forgotten_at = 0;
+  };
+  // A domain's settings in the cache: its whole map, or for a site whose
+  // map a record can hold (see site_record.h) and that no pointer was
+  // handed out into, only the record while nothing uses the map.
+  struct CachedSettings {
+    SettingsMap* map = nullptr;  // null while the record holds it all
+    SiteRecord record;           // its flags: kLoaded, kPinned, kPending
+    // Kept whether or not the settings are loaded.
+    FileState file;
+  };
+  // The settings cache: domain name to that domain's settings and the
+  // state of its file, a table that grows with the sites (nothing reaches
+  // a file or the screen in its order). An entry may hold the file's state
+  // alone: then the domain is not loaded.
+  using DomainSettingsCache = GrowingHashMap<CachedSettings>;
+  DomainSettingsCache mDomainSettings;
+  // The domain's entry when its settings are loaded; null otherwise.
+  CachedSettings* LoadedEntry(const SimpleString& domain);
+
   // Y; Y for the master domain and Y/#<domain> for a site; that joined
   // with "settings.sol"; `base` + separator + `component`.
   SimpleString SystemDirectory() const;
@@ -420,7 +441,10 @@ class SettingsManager {
   SettingsMap* LoadWholeSettings(const SimpleString& domain);
   // The cached domain's map, made from its record when it is one.
   SettingsMap* WholeMap(const SimpleString& domain, CachedSettings* cached);
-  // Adds `settings` to the cache as the domain's (not there yet).
+  // Drops every domain's settings from the cache (their maps retired),
+  // keeping the states of their files.
+  void UnloadAll();
+  // Adds `settings` to the cache as the domain's (not loaded yet).
   void CacheNewSettings(const SimpleString& domain, SettingsMap* settings);
   // A map in use that may go back to a record once its use ends.
   void MarkPending(const SimpleString& domain, CachedSettings* cached);
@@ -517,21 +541,6 @@ class SettingsManager {
   // changed (and a damaged one is left to the next write).
   void LoadListedSitesWithoutWriting();
 
-  // Per domain's settings file, keyed by the domain: its identity when last
-  // read or written, and whether its folder was swept of leftover new files
-  // in this run.
-  struct FileState {
-    FileIdentity identity;
-    bool swept = false;
-    // Its folder or file could not be read when it was loaded (no
-    // permission, an input error): what memory holds are defaults.
-    bool unreadable = false;
-    // Forgotten (see ForgetCachedSite): the cached map is an empty stand-in
-    // until the site's file is there to be read. `forgotten_at` is the
-    // ForgetMark the forgetting made.
-    bool forgotten = false;
-    uint64_t forgotten_at = 0;
-  };
   // Reads a forgotten site's file when one is there now (the player
   // registered the site again), writing nothing; the site is remembered
   // again once its file was found.
@@ -544,9 +553,8 @@ class SettingsManager {
   // merging again (bounded) whenever another writer replaced it meanwhile.
   bool ReplaceWithMerges(const SimpleString& domain, int folder, ChangedKeys changed,
                          SettingsMap* settings, FileState* file_state);
-  GrowingHashMap<FileState> mFileStates;
-  // The domain's entry in mFileStates, made when there is none yet. The
-  // reference stays valid while the manager lives.
+  // The state of the domain's file, its cache entry made (not loaded) when
+  // there is none yet. The reference stays valid while the manager lives.
   FileState& FileStateOf(const SimpleString& domain);
   // The panel's edits of the registry and of the trusted locations since
   // the master file was last read or written, made again on the file's

@@ -16,9 +16,9 @@
 namespace SASM {
 
 SettingsManager::FileState& SettingsManager::FileStateOf(const SimpleString& domain) {
-  auto found = mFileStates.find(domain);
-  if (found == mFileStates.end()) found = mFileStates.insert(domain, FileState());
-  return found->mValue;
+  auto found = mDomainSettings.find(domain);
+  if (found == mDomainSettings.end()) found = mDomainSettings.insert(domain, CachedSettings());
+  return found->mValue.file;
 }
 
 namespace {
@@ -26,17 +26,24 @@ namespace {
 // The flags of a cached site's record.
 constexpr uint8_t kPinned = 1;   // a pointer into its map was handed out
 constexpr uint8_t kPending = 2;  // listed in mPendingSites
+constexpr uint8_t kLoaded = 4;   // the map or the record holds its settings
 
 }  // namespace
 
-void SettingsManager::ReplaceCachedSettings(const SimpleString& domain, SettingsMap* settings) {
+SettingsManager::CachedSettings* SettingsManager::LoadedEntry(const SimpleString& domain) {
   auto found = mDomainSettings.find(domain);
-  if (found == mDomainSettings.end()) {
+  if (found == mDomainSettings.end() || (found->mValue.record.flags & kLoaded) == 0) return nullptr;
+  return &found->mValue;
+}
+
+void SettingsManager::ReplaceCachedSettings(const SimpleString& domain, SettingsMap* settings) {
+  CachedSettings* entry = LoadedEntry(domain);
+  if (entry == nullptr) {
     CacheNewSettings(domain, settings);
     return;
   }
   // Pointers into the old map may still be held: it is kept, not freed.
-  CachedSettings& cached = found->mValue;
+  CachedSettings& cached = *entry;
   if (cached.map != nullptr) mRetiredSettings.push_back(cached.map);
   cached.map = settings;
   // Nothing was handed out of the new map yet.
@@ -45,9 +52,22 @@ void SettingsManager::ReplaceCachedSettings(const SimpleString& domain, Settings
 }
 
 void SettingsManager::CacheNewSettings(const SimpleString& domain, SettingsMap* settings) {
-  CachedSettings cached;
+  FileStateOf(domain);
+  CachedSettings& cached = mDomainSettings.find(domain)->mValue;
   cached.map = settings;
-  MarkPending(domain, &mDomainSettings.insert(domain, cached)->mValue);
+  cached.record.flags = kLoaded;
+  MarkPending(domain, &cached);
+}
+
+void SettingsManager::UnloadAll() {
+  for (auto it = mDomainSettings.begin(); it != mDomainSettings.end(); ++it) {
+    CachedSettings& cached = it->mValue;
+    if (cached.map != nullptr) mRetiredSettings.push_back(cached.map);
+    cached.map = nullptr;
+    cached.record = SiteRecord();
+  }
+  mPendingSites.clear();
+  mPinnedSites.clear();
 }
 
 void SettingsManager::MarkPending(const SimpleString& domain, CachedSettings* cached) {
@@ -57,8 +77,7 @@ void SettingsManager::MarkPending(const SimpleString& domain, CachedSettings* ca
 }
 
 SettingsMap* SettingsManager::LoadedSettings(const SimpleString& domain) {
-  auto found = mDomainSettings.find(domain);
-  if (found != mDomainSettings.end()) WholeMap(domain, &found->mValue);
+  if (CachedSettings* cached = LoadedEntry(domain)) WholeMap(domain, cached);
   return LoadWholeSettings(domain);
 }
 
@@ -71,10 +90,10 @@ SettingsMap* SettingsManager::WholeMap(const SimpleString& domain, CachedSetting
 }
 
 void SettingsManager::Pin(const SimpleString& domain) {
-  auto found = mDomainSettings.find(domain);
-  if (found == mDomainSettings.end() || IsMasterDomain(domain)) return;
-  if ((found->mValue.record.flags & kPinned) != 0) return;
-  found->mValue.record.flags |= kPinned;
+  CachedSettings* cached = LoadedEntry(domain);
+  if (cached == nullptr || IsMasterDomain(domain)) return;
+  if ((cached->record.flags & kPinned) != 0) return;
+  cached->record.flags |= kPinned;
   mPinnedSites.push_back(SimpleString::SharedOrCopy(domain.mString));
 }
 
@@ -133,8 +152,8 @@ void SettingsManager::Remembered(FileState* state) {
 }
 
 bool SettingsManager::ForgottenSince(const SimpleString& domain, uint64_t mark) {
-  auto found = mFileStates.find(domain);
-  return found != mFileStates.end() && found->mValue.forgotten_at > mark;
+  auto found = mDomainSettings.find(domain);
+  return found != mDomainSettings.end() && found->mValue.file.forgotten_at > mark;
 }
 
 void SettingsManager::ReadForgottenSite(const SimpleString& domain, FileState* state) {
@@ -152,8 +171,8 @@ void SettingsManager::ReadForgottenSite(const SimpleString& domain, FileState* s
 bool SettingsManager::SiteCouldNotBeRead(const SimpleString& domain) {
   const CacheScope scope(this);
   LoadedSettings(domain);
-  auto found = mFileStates.find(domain);
-  return found != mFileStates.end() && found->mValue.unreadable && !found->mValue.identity.present;
+  const FileState& state = FileStateOf(domain);
+  return state.unreadable && !state.identity.present;
 }
 
 bool SettingsManager::ForgetSite(const SimpleString& domain) {
@@ -173,7 +192,9 @@ bool SettingsManager::ForgetSite(const SimpleString& domain) {
 void SettingsManager::ForgetAllSites() {
   // Replacing a cached map adds no entry to the table: the walk stays valid.
   for (auto it = mDomainSettings.begin(); it != mDomainSettings.end(); ++it) {
-    if (!IsMasterDomain(it->mKey)) ForgetCachedSite(it->mKey);
+    if ((it->mValue.record.flags & kLoaded) != 0 && !IsMasterDomain(it->mKey)) {
+      ForgetCachedSite(it->mKey);
+    }
   }
   const SDIVector empty;
   const SettingDataItem registry(keys::kDomains, kSettingsDataTypeArray, &empty);
@@ -181,9 +202,9 @@ void SettingsManager::ForgetAllSites() {
 }
 
 std::vector<std::string> SettingsManager::SiteNames() {
-  auto master = mDomainSettings.find(MasterDomain());
-  if (master == mDomainSettings.end()) return {};
-  const SettingsMap* settings = master->mValue.map;
+  const CachedSettings* master = LoadedEntry(MasterDomain());
+  if (master == nullptr) return {};
+  const SettingsMap* settings = master->map;
   if (settings == nullptr) return {};
   auto registry = settings->find(keys::kDomains);
   if (registry == settings->end() || registry->mValue.mType != kSettingsDataTypeArray) {
