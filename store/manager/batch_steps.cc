@@ -229,6 +229,9 @@ void BatchSteps::Prepare(SettingsManager& store, SettingsBatch& batch, size_t in
   job.identity = state.identity;
   job.sweep = !state.swept;
   job.image = SettingsImage(domain, false, *settings, &job.length);
+  // The image is all the job needs: the site is a record again at once,
+  // not only at the end of the step.
+  store.SettleAsRecord(domain);
   if (job.image == nullptr) {
     job.outcome.store(Outcome::kFailed);
     return;
@@ -252,7 +255,10 @@ void BatchSteps::ApplyWrite(SettingsManager& store, SettingsBatch& batch, size_t
   const Outcome outcome = job.outcome.load(std::memory_order_acquire);
   if (outcome == Outcome::kDone) {
     // Merged with another writer's file: what memory holds now.
-    if (job.merged != nullptr) store.ReplaceCachedSettings(domain, job.merged.release());
+    if (job.merged != nullptr) {
+      store.ReplaceCachedSettings(domain, job.merged.release());
+      store.SettleAsRecord(domain);
+    }
     SettingsManager::FileState& state = store.FileStateOf(domain);
     state.identity = job.identity;
     state.swept = true;

@@ -453,6 +453,9 @@ class SettingsManager {
   // The map freed and its record kept, when the map is not pinned and a
   // record can hold it; true when the record holds the settings now.
   static bool KeepAsRecord(const SimpleString& domain, CachedSettings* cached);
+  // The site's map a record again now, when no pointer into it can be
+  // held: it was made for the step under way and used up.
+  void SettleAsRecord(const SimpleString& domain);
   // Every pending map that can be a record again becomes one.
   void KeepPendingAsRecords();
   // Held by every call that may use a site's map: when the outermost one

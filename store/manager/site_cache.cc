@@ -106,6 +106,17 @@ bool SettingsManager::KeepAsRecord(const SimpleString& domain, CachedSettings* c
   return true;
 }
 
+void SettingsManager::SettleAsRecord(const SimpleString& domain) {
+  CachedSettings* cached = LoadedEntry(domain);
+  if (cached == nullptr || !KeepAsRecord(domain, cached)) return;
+  // Most often the last one listed: then it leaves the list too.
+  if ((cached->record.flags & kPending) != 0 && !mPendingSites.empty() &&
+      strcmp(mPendingSites.back().mString, domain.mString) == 0) {
+    mPendingSites.pop_back();
+    cached->record.flags &= static_cast<uint8_t>(~kPending);
+  }
+}
+
 void SettingsManager::KeepPendingAsRecords() {
   for (const SimpleString& domain : mPendingSites) {
     auto found = mDomainSettings.find(domain);
