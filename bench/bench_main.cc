@@ -316,6 +316,7 @@ using PeakMemory = std::map<int, long>;
 struct MemoryFigures {
   PeakMemory first_idle;
   PeakMemory session;
+  PeakMemory store_session;
 };
 
 void PrintMemoryRow(const char* label, const PeakMemory& memory, const std::vector<int>& sizes,
@@ -384,7 +385,9 @@ void PrintSummary(const CollectingReporter& results, const Options& options,
   PrintMemoryRow("peak memory at first idle, per site above an empty store", memory.first_idle,
                  options.sites, "");
   PrintMemoryRow("peak memory over a session, per site above an empty store", memory.session,
-                 options.sites, "1 KB");
+                 options.sites, "0.5 KB (next 0.35 KB)");
+  PrintMemoryRow("  the store alone over its part of the session", memory.store_session,
+                 options.sites, "");
 }
 
 std::string MasterStoreHome(const Options& options, int keys) {
@@ -452,11 +455,10 @@ int main(int argc, char** argv) {
   CollectingReporter reporter(options.repetitions);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   // Last, as its global changes rewrite every site's limit.
-  if (display) {
-    for (int sites : sizes) {
-      memory.session[sites] = bench::PeakMemoryKiB(
-          options.stores + "/sites-" + std::to_string(sites), bench::MemorySpan::kSession);
-    }
+  for (int sites : sizes) {
+    const std::string home = options.stores + "/sites-" + std::to_string(sites);
+    if (display) memory.session[sites] = bench::PeakMemoryKiB(home, bench::MemorySpan::kSession);
+    memory.store_session[sites] = bench::PeakMemoryKiB(home, bench::MemorySpan::kStoreSession);
   }
   PrintSummary(reporter, options, memory);
   PrintMasterSummary(reporter, options);

@@ -63,17 +63,23 @@ void RegisterMasterPanelFigures(Store* store, int repetitions);
 
 // How far the panel runs before its peak memory is read: to its first
 // idle, or through a session (every page shown, a sorted refresh, two
-// global storage changes).
-enum class MemorySpan { kFirstIdle, kSession };
+// global storage changes); or the store's own part of that session alone,
+// without the toolkit (every site's storage row read, the same two global
+// storage changes).
+enum class MemorySpan { kFirstIdle, kSession, kStoreSession };
 
-// Peak resident memory in KiB of a panel started on the store below
-// `home` and run for `span`, measured in a fresh process running this
-// program; -1 on failure.
+// Peak resident memory in KiB of a panel (or the store alone) started on
+// the store below `home` and run for `span`, measured in a fresh process
+// running this program; -1 on failure.
 long PeakMemoryKiB(const std::string& home, MemorySpan span);
 // Whether the program's one argument makes it that child.
 bool IsMemoryChildOption(const char* argument);
 // The body of that child: runs the panel, prints its peak memory.
 int RunMemoryChild(const char* argument);
+// The store's own session: every site's storage row read, then the global
+// storage change made twice, between Allow and Ask, the one not chosen
+// first.
+void RunStoreSession(const Store& store);
 
 }  // namespace bench
 

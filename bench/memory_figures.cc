@@ -20,7 +20,15 @@ namespace bench {
 namespace {
 
 const char* ChildOption(MemorySpan span) {
-  return span == MemorySpan::kFirstIdle ? "--memory-child=" : "--memory-session=";
+  switch (span) {
+    case MemorySpan::kFirstIdle:
+      return "--memory-child=";
+    case MemorySpan::kSession:
+      return "--memory-session=";
+    case MemorySpan::kStoreSession:
+      break;
+  }
+  return "--memory-store-session=";
 }
 
 // Every notebook page shown, the storage list sorted by site and the page
@@ -65,18 +73,26 @@ long PeakMemoryKiB(const std::string& home, MemorySpan span) {
 }
 
 bool IsMemoryChildOption(const char* argument) {
-  for (MemorySpan span : {MemorySpan::kFirstIdle, MemorySpan::kSession}) {
+  for (MemorySpan span :
+       {MemorySpan::kFirstIdle, MemorySpan::kSession, MemorySpan::kStoreSession}) {
     if (strncmp(argument, ChildOption(span), strlen(ChildOption(span))) == 0) return true;
   }
   return false;
 }
 
 int RunMemoryChild(const char* argument) {
-  const MemorySpan span = strncmp(argument, ChildOption(MemorySpan::kSession),
-                                  strlen(ChildOption(MemorySpan::kSession))) == 0
-                              ? MemorySpan::kSession
-                              : MemorySpan::kFirstIdle;
+  MemorySpan span = MemorySpan::kFirstIdle;
+  for (MemorySpan option : {MemorySpan::kSession, MemorySpan::kStoreSession}) {
+    if (strncmp(argument, ChildOption(option), strlen(ChildOption(option))) == 0) span = option;
+  }
   const std::string home = strchr(argument, '=') + 1;
+  if (span == MemorySpan::kStoreSession) {
+    RunStoreSession(Store{home, 0, {}, {}});
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    printf("%ld\n", usage.ru_maxrss);
+    return 0;
+  }
   int argc = 1;
   static char program[] = "zintar_bench";
   char* arguments[] = {program, nullptr};

@@ -63,10 +63,12 @@ void StorageRows(SASM::SettingsManager* manager) {
   }
 }
 
+// As the panel's first refresh loads them: each site read for its limit.
 void LoadEverySite(SASM::SettingsManager* manager) {
   const SASM::SDIVector* domains = manager->GetDomains();
+  const SASM::SimpleString limit(SASM::keys::kLimit);
   for (uint32_t i = 0; domains != nullptr && i < domains->mCount; ++i) {
-    benchmark::DoNotOptimize(manager->EnsureSettingsAreLoadedForDomain(DomainAt(domains, i)));
+    benchmark::DoNotOptimize(manager->PeekSetting(limit, DomainAt(domains, i)));
   }
 }
 
@@ -102,6 +104,22 @@ void TimedGlobalStorage(benchmark::State& state, const Store& store, bool replac
 }
 
 }  // namespace
+
+void RunStoreSession(const Store& store) {
+  SASM::SettingsManager* manager = OpenStore(store);
+  StorageRows(manager);
+  StorageSetting global(SASM::keys::kDefaultLimit, SASM::SettingsManager::MasterDomain());
+  const bool allowed = global.getPermissionState() == PermissionSetting::kSettingsPermissionAllow;
+  for (bool allow : {!allowed, allowed}) {
+    StorageSetting change(SASM::keys::kDefaultLimit, SASM::SettingsManager::MasterDomain());
+    change
+        .setPermissionState(allow ? PermissionSetting::kSettingsPermissionAllow
+                                  : PermissionSetting::kSettingsPermissionAsk)
+        .commit();
+    // As the panel does once a change is shown.
+    manager->ReleaseRetiredSettings();
+  }
+}
 
 void CloseStore() {
   delete SettingBase::mSettingsManager;
