@@ -324,6 +324,12 @@ SettingDataItem* SettingsManager::GetSetting(const SimpleString& key, const Simp
 
 const SettingDataItem* SettingsManager::PeekSetting(const SimpleString& key,
                                                     const SimpleString& domain) {
+  // A record read as it is: no map made for a look.
+  if (const CachedSettings* cached = LoadedEntry(domain)) {
+    if (cached->map == nullptr && (mForgottenSites == 0 || !cached->file.forgotten)) {
+      return RecordItem(cached->record, key);
+    }
+  }
   {
     const CacheScope scope(this);
     LoadedSettings(domain);

@@ -180,8 +180,12 @@ void SettingsManager::ReadForgottenSite(const SimpleString& domain, FileState* s
 }
 
 bool SettingsManager::SiteCouldNotBeRead(const SimpleString& domain) {
-  const CacheScope scope(this);
-  LoadedSettings(domain);
+  // Loaded already: a record stays one.
+  const CachedSettings* cached = LoadedEntry(domain);
+  if (cached == nullptr || (mForgottenSites != 0 && cached->file.forgotten)) {
+    const CacheScope scope(this);
+    LoadedSettings(domain);
+  }
   const FileState& state = FileStateOf(domain);
   return state.unreadable && !state.identity.present;
 }

@@ -16,8 +16,27 @@ constexpr int kLimitKey = 2;
 constexpr uint16_t kNoKey = 7;
 constexpr int kBitsPerPlace = 3;
 
+// Looked up for every read of a site: the first byte picks the one or two
+// keys to compare with.
 int KeyNumber(const char* key) {
-  for (int i = 0; i < kKeyCount; ++i) {
+  int first = 0;
+  int last = -1;
+  switch (key[0]) {
+    case 'a':
+      first = 0;
+      last = 1;
+      break;
+    case 'k':
+      first = last = kLimitKey;
+      break;
+    case 'p':
+      first = 3;
+      last = 4;
+      break;
+    default:
+      return -1;
+  }
+  for (int i = first; i <= last; ++i) {
     if (strcmp(kRecordKeys[i], key) == 0) return i;
   }
   return -1;
@@ -100,9 +119,17 @@ SettingsMap* SettingsOfRecord(const SiteRecord& record) {
 const SettingDataItem* RecordItem(const SiteRecord& record, const SimpleString& key) {
   const int number = KeyNumber(key.mString);
   if (number < 0 || !Present(record, number)) return nullptr;
-  thread_local SettingDataItem items[kKeyCount];
-  items[number] = ItemOf(record, number);
-  return &items[number];
+  // Named and typed once; only the value changes from call to call.
+  thread_local SettingDataItem items[kKeyCount] = {ItemOf(SiteRecord(), 0), ItemOf(SiteRecord(), 1),
+                                                   ItemOf(SiteRecord(), 2), ItemOf(SiteRecord(), 3),
+                                                   ItemOf(SiteRecord(), 4)};
+  SettingDataItem& item = items[number];
+  if (number == kLimitKey) {
+    memcpy(&item.mData.number, &record.limit, sizeof record.limit);
+  } else {
+    item.mData.boolean = ((record.values >> number) & 1) != 0;
+  }
+  return &item;
 }
 
 }  // namespace SASM
