@@ -124,7 +124,7 @@ std::vector<SASM::SiteChange> StorageSetting::limitsOf(
   std::vector<SASM::SiteChange> limits;
   const StorageSetting any = siteLimit();
   for (const SASM::SimpleString& site : sites) {
-    if (const SASM::SettingDataItem* limit = mSettingsManager->GetSetting(any.mName, site)) {
+    if (const SASM::SettingDataItem* limit = mSettingsManager->PeekSetting(any.mName, site)) {
       limits.push_back({site.mString, {*limit}});
     }
   }

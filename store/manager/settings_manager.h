@@ -105,6 +105,8 @@ class SettingsManager {
   // the domain stays loaded, changed in place when the key is stored again.
   // The domain's map stays whole until ReleaseRetiredSettings.
   SettingDataItem* GetSetting(const SimpleString& key, const SimpleString& domain);
+  // True when the domain's settings are in the cache (as a map or a record).
+  bool IsLoaded(const SimpleString& domain) { return LoadedEntry(domain) != nullptr; }
   // The stored item, or null, for a look at once: valid only until the
   // next call into the manager. A site kept as a record stays one.
   const SettingDataItem* PeekSetting(const SimpleString& key, const SimpleString& domain);

@@ -162,7 +162,7 @@ TEST(LoadTest, SitesWithoutASettingsFileLeaveTheRegistryAtLoad) {
       EXPECT_EQ(positions, (std::vector<uint32_t>{0, 1, 1, 2}));
       EXPECT_FALSE(manager.CheckAndLoadListedSite(&position));
       EXPECT_EQ(position, 2u);
-      EXPECT_NE(manager.mDomainSettings.find("last.test"), manager.mDomainSettings.end());
+      EXPECT_TRUE(manager.IsLoaded("last.test"));
     }
     EXPECT_EQ(DomainNames(manager), kept);
     // The load writes the master file before the check; the shortened list
