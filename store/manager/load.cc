@@ -407,7 +407,11 @@ bool SettingsManager::CheckAndLoadListedSite(uint32_t* position) {
   // A copy: loading may write, and a write may read the registry again.
   const SimpleString site = domains->itemAt(*position)->mName;
   ++*position;
-  if (!IsMasterDomain(site)) EnsureSettingsAreLoadedForDomain(site);
+  if (IsMasterDomain(site)) return true;
+  // Loaded as a look loads it: no pointer is handed out, so the site is
+  // kept as a record when it can be.
+  const CacheScope scope(this);
+  LoadedSettings(site);
   return true;
 }
 
