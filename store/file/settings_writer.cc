@@ -58,6 +58,23 @@ void SettingsAggregator::AppendData(const unsigned char* data, unsigned long cou
   mLength += count;
 }
 
+void SettingsAggregator::Reserve(uint64_t capacity) {
+  if (mFailed || mLength != 0 || capacity == 0 || capacity == mCapacity) return;
+  delete[] mBuffer;
+  mBuffer = new (std::nothrow) unsigned char[capacity];
+  mCapacity = mBuffer != nullptr ? capacity : 0;
+  mFailed = mBuffer == nullptr;
+}
+
+unsigned char* SettingsAggregator::Release() {
+  unsigned char* buffer = mBuffer;
+  mBuffer = nullptr;
+  mCapacity = 0;
+  mLength = 0;
+  mFailed = true;
+  return buffer;
+}
+
 void SettingsAggregator::WriteU8(unsigned char value) { AppendData(&value, 1); }
 
 void SettingsAggregator::WriteU16(unsigned short value) {
@@ -156,22 +173,64 @@ void SettingsWriter::WriteSettingsDictionary() {
   for (auto it = mSettings.begin(); it != mSettings.end(); ++it) WriteEntry(it->mKey, it->mValue);
 }
 
+uint64_t SettingsWriter::BodyLength(const SASM::SimpleString& name) const {
+  const auto pstring = [](const SASM::SimpleString* text) -> uint64_t {
+    const size_t length = text != nullptr && text->mString != nullptr ? strlen(text->mString) : 0;
+    return 2 + (length > kMaxPStringLength ? kMaxPStringLength : length);
+  };
+  const auto scalar = [&pstring](const SASM::SettingDataItem& item) -> uint64_t {
+    switch (item.mType) {
+      case SASM::kSettingsDataTypeNumber:
+        return 8;
+      case SASM::kSettingsDataTypeBoolean:
+        return 1;
+      case SASM::kSettingsDataTypeString:
+        return pstring(item.mData.string);
+      default:
+        return 0;
+    }
+  };
+  // Magic, version, a reserved word, the name, a reserved word.
+  uint64_t length = 4 + 2 + 4 + pstring(&name) + 4;
+  for (auto it = mSettings.begin(); it != mSettings.end(); ++it) {
+    const SASM::SettingDataItem& item = it->mValue;
+    // The key, the type byte, the value, the closing zero.
+    length += pstring(&it->mKey) + 1 + 1;
+    if (item.mType == SASM::kSettingsDataTypeArray) {
+      const SASM::SDIVector* elements = item.mData.array;
+      const uint32_t count = elements != nullptr ? elements->mCount : 0;
+      for (uint32_t i = 0; i < count; ++i) {
+        const SASM::SettingDataItem* element = elements->itemAt(i);
+        length += pstring(&element->mName) + 1 + scalar(*element);
+      }
+      length += 2 + 1;  // the empty name and the end byte
+    } else {
+      length += scalar(item);
+    }
+  }
+  return length;
+}
+
 void SettingsWriter::GetNewSettingsWithName(const SASM::SimpleString& name, unsigned char** image,
                                             unsigned long& length) {
+  *image = nullptr;
+  length = 0;
+  const uint64_t body_length = BodyLength(name);
+  if (body_length > kMaxBodyLength) return;
+  const unsigned long header_length = body_length < kLongLengthFrom ? 2 : 6;
+  // The image is made in the one buffer it is handed out in, sized
+  // exactly: the record header's room first, filled in once the body is
+  // there. A large master is never held twice, nor in a buffer grown to
+  // twice its size.
+  mAggregator.Reserve(header_length + body_length + 1);
+  const unsigned char header_room[6] = {};
+  mAggregator.AppendData(header_room, header_length);
   WriteHeaderInfo(name);
   WriteSettingsDictionary();
-  const uint64_t body_length = mAggregator.mLength;
-  if (mAggregator.Failed() || body_length > kMaxBodyLength) {
-    *image = nullptr;
-    length = 0;
-    return;
-  }
-  const unsigned long header_length = body_length < kLongLengthFrom ? 2 : 6;
-  unsigned char* bytes = new (std::nothrow) unsigned char[header_length + body_length];
+  if (mAggregator.Failed() || mAggregator.mLength != header_length + body_length) return;
+  unsigned char* bytes = mAggregator.Release();
   *image = bytes;
-  if (bytes == nullptr) return;
   length = header_length + body_length;
-  mAggregator.GetData(body_length, bytes + header_length);
   bytes[0] = kRecordCodeHigh;
   if (header_length == 2) {
     bytes[1] = static_cast<unsigned char>(kShortHeaderBase + body_length);

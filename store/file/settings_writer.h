@@ -50,6 +50,14 @@ class SettingsAggregator {
   // True once an allocation failed; the contents are then incomplete.
   bool Failed() const { return mFailed; }
 
+  // While nothing is held: the buffer made exactly `capacity` bytes (the
+  // spare byte included), so that bytes of a length known beforehand take
+  // one allocation and no growing.
+  void Reserve(uint64_t capacity);
+  // Hands out the buffer, which the caller releases with delete[]; the
+  // aggregator holds nothing after, and accepts no more bytes.
+  unsigned char* Release();
+
   unsigned char* mBuffer;
   uint64_t mCapacity;
   uint64_t mLength;
@@ -89,6 +97,9 @@ class SettingsWriter {
   SettingsAggregator mAggregator;
 
  private:
+  // The length of what WriteHeaderInfo(name) and WriteSettingsDictionary
+  // append, worked out from the map without writing it.
+  uint64_t BodyLength(const SASM::SimpleString& name) const;
   // The value bytes of a number, boolean or string; nothing for any other
   // type (arrays are handled by the caller).
   void WriteScalarValue(const SASM::SettingDataItem& item);
