@@ -9,6 +9,7 @@
 #include "app/localize.h"
 #include "app/set_aside_bar.h"
 #include "app/site_lists/filter.h"
+#include "app/site_lists/model.h"
 #include "app/site_lists/rows.h"
 #include "app/site_lists/sort.h"
 #include "app/site_loading.h"
@@ -31,8 +32,8 @@ const SASM::SimpleString& DomainAt(const SASM::SDIVector* domains, uint32_t inde
   return domains->itemAt(index)->mName;
 }
 
-// Puts `rows` (in registry order) in the store in the order of its sort,
-// through `refill`, which hands the view the new rows when they differ.
+// Puts `rows` (in registry order) in the list's model in the order of the
+// store's sort, through `refill`, which hands the view the new rows when they differ.
 void ShowRows(GtkListStore* store, const SiteRowColumns& columns, const SiteRows& rows,
               SiteListRefill* refill) {
   show_sorted_site_rows(store, columns, rows, [refill] { refill->RowsChange(); });
@@ -102,17 +103,13 @@ bool ByName(const std::pair<const char*, guint64>& a, const std::pair<const char
 
 KnownSizes SizesShown(GtkListStore* store) {
   KnownSizes sizes;
-  GtkTreeModel* model = GTK_TREE_MODEL(store);
-  GtkTreeIter row;
-  for (gboolean more = gtk_tree_model_get_iter_first(model, &row); more;
-       more = gtk_tree_model_iter_next(model, &row)) {
-    gchar* name = nullptr;
-    guint64 bytes = 0;
-    gtk_tree_model_get(model, &row, kStorageDomain, &name, kStorageUsedBytes, &bytes, -1);
-    const SASM::SimpleString shared = SASM::SimpleString::SharedOrCopy(name);
-    g_free(name);
+  SiteListModel* model = site_list_model_kept_on(G_OBJECT(store));
+  const int count = model != nullptr ? site_list_model_size(model) : 0;
+  for (int site = 0; site < count; ++site) {
+    const SASM::SimpleString shared =
+        SASM::SimpleString::SharedOrCopy(site_list_model_name(model, site));
     // Only a shared name outlives this loop: the others are sized again.
-    if (shared.IsInterned()) sizes.emplace_back(shared.mString, bytes);
+    if (shared.IsInterned()) sizes.emplace_back(shared.mString, site_list_model_bytes(model, site));
   }
   std::sort(sizes.begin(), sizes.end(), ByName);
   return sizes;

@@ -1,11 +1,13 @@
 #include "app/site_lists/filter.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "app/count_text.h"
 #include "app/localize.h"
 #include "app/site_lists/columns.h"
 #include "app/site_lists/filter_model.h"
+#include "app/site_lists/model.h"
 #include "app/site_lists/search.h"
 #include "app/site_lists/sort.h"
 #include "app/site_lists/store_columns.h"
@@ -41,15 +43,11 @@ double Largest(GtkTreeModel* store) {
   return largest != nullptr ? static_cast<double>(*largest) : 0.0;
 }
 
-void NoteLargest(GtkTreeModel* store) {
+void NoteLargest(GObject* store, SiteListModel* model) {
   guint64 largest = 0;
-  GtkTreeIter iter;
-  for (gboolean more = gtk_tree_model_get_iter_first(store, &iter); more;
-       more = gtk_tree_model_iter_next(store, &iter)) {
-    guint64 used = 0;
-    gtk_tree_model_get(store, &iter, kStorageUsedBytes, &used, -1);
-    if (used > largest) largest = used;
-  }
+  const int count = site_list_model_size(model);
+  for (int site = 0; site < count; ++site)
+    largest = std::max(largest, site_list_model_bytes(model, site));
   g_object_set_data_full(G_OBJECT(store), kLargestKey, g_memdup2(&largest, sizeof largest), g_free);
 }
 
@@ -125,10 +123,11 @@ gboolean TypeAheadEqual(GtkTreeModel* model, gint column, const gchar* key, GtkT
   return matches ? FALSE : TRUE;
 }
 
-void ShowCount(_GnomeVZCapplet* context, const ListWidgets& list, GtkTreeModel* shown_rows,
-               GtkTreeModel* store, bool searching) {
+void ShowCount(_GnomeVZCapplet* context, const ListWidgets& list, SiteListModel* model,
+               bool searching) {
+  GtkTreeModel* shown_rows = GTK_TREE_MODEL(model);
   const auto shown = static_cast<uint64_t>(gtk_tree_model_iter_n_children(shown_rows, nullptr));
-  const auto listed = static_cast<uint64_t>(gtk_tree_model_iter_n_children(store, nullptr));
+  const auto listed = static_cast<uint64_t>(site_list_model_size(model));
   GtkWidget* count = get_widget(context->builder, list.count_label);
   if (count != nullptr) {
     gtk_label_set_text(GTK_LABEL(count),
@@ -157,21 +156,23 @@ void ShowCount(_GnomeVZCapplet* context, const ListWidgets& list, GtkTreeModel* 
           .c_str());
 }
 
-// Puts `model` in the view, keeping the rows of `selected` (store rows)
-// that it shows selected.
-void ShowModel(GtkTreeView* view, GtkTreeModel* model, const std::vector<GtkTreeIter>& selected) {
-  gtk_tree_view_set_model(view, model);
+// Puts `model` in the view, keeping the rows of `selected` (sites) that it
+// shows selected.
+void ShowModel(GtkTreeView* view, SiteListModel* model, const std::vector<int>& selected) {
+  gtk_tree_view_set_model(view, GTK_TREE_MODEL(model));
   // A view without a model forgets its type-ahead column.
   gtk_tree_view_set_search_column(view, kSiteDomain);
   gtk_tree_view_set_search_equal_func(view, TypeAheadEqual, nullptr, nullptr);
   if (selected.empty()) return;
   GtkTreeSelection* selection = gtk_tree_view_get_selection(view);
-  for (GtkTreeIter store_row : selected) {
-    GtkTreeIter row;
-    if (gtk_tree_model_filter_convert_child_iter_to_iter(GTK_TREE_MODEL_FILTER(model), &row,
-                                                         &store_row)) {
-      gtk_tree_selection_select_iter(selection, &row);
-    }
+  const std::vector<int> positions = site_list_model_positions(model);
+  for (int site : selected) {
+    const int position =
+        site >= 0 && static_cast<size_t>(site) < positions.size() ? positions[site] : -1;
+    if (position < 0) continue;
+    GtkTreePath* path = gtk_tree_path_new_from_indices(position, -1);
+    gtk_tree_selection_select_path(selection, path);
+    gtk_tree_path_free(path);
   }
   // A new model takes the view back to its top, where the selection most
   // often is not: the cursor goes to the first selected row, in view, so
@@ -189,25 +190,24 @@ void ShowModel(GtkTreeView* view, GtkTreeModel* model, const std::vector<GtkTree
   g_list_free_full(rows, reinterpret_cast<GDestroyNotify>(gtk_tree_path_free));
 }
 
-void AddSelected(GtkTreeModel* model, GtkTreePath* /*path*/, GtkTreeIter* iter, gpointer rows) {
-  GtkTreeIter store_row;
-  site_store_iter(model, iter, &store_row);
-  static_cast<std::vector<GtkTreeIter>*>(rows)->push_back(store_row);
+void AddSelected(GtkTreeModel* model, GtkTreePath* /*path*/, GtkTreeIter* iter, gpointer sites) {
+  if (!ZINTAR_IS_SITE_LIST_MODEL(model)) return;
+  const int site = site_list_model_site_of(ZINTAR_SITE_LIST_MODEL(model), iter);
+  if (site >= 0) static_cast<std::vector<int>*>(sites)->push_back(site);
 }
 
 // True while list `list`'s dialog is shown. A hidden dialog's view holds no
-// model: a view keeps a node for every row of the model it shows, and a
-// filter another, which for lists of tens of thousands of sites the user
-// does not see would cost more than their rows.
+// model: a view keeps a node for every row of the model it shows, which for lists of tens of
+// thousands of sites the user does not see would cost more than their rows.
 bool DialogShown(_GnomeVZCapplet* context, const ListWidgets& list) {
   GtkWidget* dialog = get_widget(context->builder, list.dialog);
   return dialog != nullptr && gtk_widget_get_visible(dialog);
 }
 
-// Puts a new filter over list `kind`'s store in its view. With
+// Shows list `kind`'s model in its view, with the search field's text. With
 // `keep_selection` the rows selected now stay selected; `sort` re-sorts
-// the store first, while the view shows no model, so that neither it nor a
-// filter follows the rows' moves one by one.
+// the rows first. The search and the sort change the model while the view
+// shows none, so that it does not follow the rows one by one.
 // `opening`: the dialog is about to show, and the view is given its model
 // now.
 void ShowStore(_GnomeVZCapplet* context, SiteListKind kind, bool keep_selection, bool sort,
@@ -221,20 +221,18 @@ void ShowStore(_GnomeVZCapplet* context, SiteListKind kind, bool keep_selection,
     if (sort) sort_site_list_store(GTK_LIST_STORE(store), kind);
     return;
   }
-  std::vector<GtkTreeIter> selected;
+  SiteListModel* model = site_list_model_on(GTK_LIST_STORE(store), site_row_columns(kind));
+  std::vector<int> selected;
   if (keep_selection) {
     gtk_tree_selection_selected_foreach(gtk_tree_view_get_selection(GTK_TREE_VIEW(view)),
                                         AddSelected, &selected);
   }
-  if (sort) {
-    gtk_tree_view_set_model(GTK_TREE_VIEW(view), nullptr);
-    sort_site_list_store(GTK_LIST_STORE(store), kind);
-  }
+  gtk_tree_view_set_model(GTK_TREE_VIEW(view), nullptr);
+  if (sort) sort_site_list_store(GTK_LIST_STORE(store), kind);
   const char* search = SearchText(context, list);
-  GtkTreeModel* model = site_filter_model_new(GTK_LIST_STORE(store), search);
+  site_list_model_set_search(model, search);
   ShowModel(GTK_TREE_VIEW(view), model, selected);
-  g_object_unref(model);
-  ShowCount(context, list, model, GTK_TREE_MODEL(store), search[0] != '\0');
+  ShowCount(context, list, model, search[0] != '\0');
 }
 
 // The store's rows shown anew in the view: the bars' scale read from them
@@ -243,7 +241,9 @@ void ShowRefilled(_GnomeVZCapplet* context, SiteListKind kind, bool opening = fa
   const ListWidgets& list = Widgets(kind);
   if (list.used_column != nullptr && (opening || DialogShown(context, list))) {
     GObject* store = gtk_builder_get_object(context->builder, list.store);
-    if (store != nullptr) NoteLargest(GTK_TREE_MODEL(store));
+    if (store != nullptr) {
+      NoteLargest(store, site_list_model_on(GTK_LIST_STORE(store), site_row_columns(kind)));
+    }
   }
   ShowStore(context, kind, false, false, opening);
 }
@@ -310,11 +310,11 @@ SiteListRefill::~SiteListRefill() {
     gtk_tree_view_set_model(GTK_TREE_VIEW(view), nullptr);
     return;
   }
-  // The view still shows the search's filter over the same rows: the place
+  // The view still shows the list's model with the same rows: the place
   // in the list, the count and the bars stay as they are. A refresh takes
-  // the view back to no selection, as a new filter would.
+  // the view back to no selection.
   GtkTreeModel* shown = gtk_tree_view_get_model(GTK_TREE_VIEW(view));
-  if (!mRowsChange && shown != nullptr && GTK_IS_TREE_MODEL_FILTER(shown)) {
+  if (!mRowsChange && shown != nullptr && ZINTAR_IS_SITE_LIST_MODEL(shown)) {
     gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(GTK_TREE_VIEW(view)));
     return;
   }

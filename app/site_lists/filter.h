@@ -1,10 +1,10 @@
 // The search field, the count and the storage bars of the per-site lists.
 //
-// Each list's view shows a filter over the list's store (see
-// filter_model.h) while the list's dialog shows, and no model while it is
-// hidden; the store keeps every row the last refresh read, and the filter
-// works on those alone, never on the settings store. The
-// count under the list says how many sites are listed and, while the
+// Each list's view shows the list's model (app/site_lists/model.h, kept on
+// the list's store, which holds no rows) while the list's dialog shows, and
+// no model while it is hidden; the model keeps every row the last refresh
+// read, and the search works on those alone, never on the settings store.
+// The count under the list says how many sites are listed and, while the
 // search field holds text, how many of them show. The storage list also
 // shows the space the shown sites use, and a bar beside each site's space
 // in proportion to the largest site of the list.
@@ -18,11 +18,11 @@
 #include "app/site_lists/widgets.h"
 
 // The refresh of list `kind`'s rows. Once RowsChange is called, until the
-// end of this object, the view shows no model, so that the store's rows can
-// change without the view or a filter following each one; at the end the
-// view shows a new filter over the store, for the search field's text, and
-// the count and the bars follow the new rows. Without RowsChange the view
-// keeps the filter it shows, its selection cleared. While the dialog is
+// end of this object, the view shows no model, so that the model's rows can
+// change without the view following each one; at the end the view shows
+// the model again, searched for the search field's text, and the count and
+// the bars follow the new rows. Without RowsChange the view keeps the rows
+// it shows, its selection cleared. While the dialog is
 // hidden the view is left without a model; it is given one, with the count
 // and the bars, when the dialog shows.
 class SiteListRefill {
@@ -61,7 +61,7 @@ void show_site_list_sorted(_GnomeVZCapplet* context, SiteListKind kind);
 // Calls `callback` for every selected row of tree view `tree_view_id`, in
 // list order, that the user can see: a row of the view's model that, in a
 // site list, the search field's text now shows. A row the search hides is
-// left out even while the view still shows a filter made for another text.
+// left out even while the view still shows the rows of another text.
 // The callback must not change the list.
 void for_each_shown_selected(_GnomeVZCapplet* context, const char* tree_view_id,
                              GtkTreeSelectionForeachFunc callback, gpointer data);

@@ -51,6 +51,7 @@ struct SiteListModel {
   GObject parent;
   Rows* rows;
   Transition* transition;
+  guint changes;  // of the rows or their order
 };
 
 struct SiteListModelClass {
@@ -254,6 +255,7 @@ SiteListModel* site_list_model_new(const SiteRowColumns& columns) {
 
 void site_list_model_set_rows(SiteListModel* model, const SiteRows& rows,
                               const std::vector<int>& order) {
+  ++model->changes;
   Rows& held = *model->rows;
   Rows fresh;
   fresh.columns = held.columns;
@@ -304,6 +306,7 @@ void site_list_model_set_rows(SiteListModel* model, const SiteRows& rows,
 void site_list_model_set_order(SiteListModel* model, const std::vector<int>& order) {
   Rows& rows = *model->rows;
   if (order.size() != rows.order.size()) return;
+  ++model->changes;
   std::vector<int> old_position(rows.order.size(), -1);
   for (size_t i = 0; i < rows.shown.size(); ++i) {
     old_position[static_cast<size_t>(rows.shown[i])] = static_cast<int>(i);
@@ -362,6 +365,59 @@ int site_list_model_site_of(SiteListModel* model, GtkTreeIter* iter) {
   return position >= 0 ? ShownAt(model, position).site : -1;
 }
 
+guint site_list_model_changes(SiteListModel* model) { return model->changes; }
+
 int site_list_model_size(SiteListModel* model) {
   return static_cast<int>(model->rows->order.size());
+}
+
+const std::vector<int>& site_list_model_order(SiteListModel* model) { return model->rows->order; }
+
+const char* site_list_model_name(SiteListModel* model, int site) { return model->rows->Name(site); }
+
+int site_list_model_state(SiteListModel* model, int site) {
+  return model->rows->states[static_cast<size_t>(site)];
+}
+
+guint64 site_list_model_bytes(SiteListModel* model, int site) {
+  const Rows& rows = *model->rows;
+  return rows.bytes.empty() ? 0 : rows.bytes[static_cast<size_t>(site)];
+}
+
+bool site_list_model_holds(SiteListModel* model, const SiteRows& rows) {
+  const Rows& held = *model->rows;
+  if (rows.domains.size() != held.starts.size() || rows.states != held.states) return false;
+  if (!held.bytes.empty() && rows.bytes != held.bytes) return false;
+  for (size_t i = 0; i < rows.domains.size(); ++i) {
+    const char* name = rows.domains[i] != nullptr ? rows.domains[i] : "";
+    if (strcmp(name, held.Name(static_cast<int>(i))) != 0) return false;
+  }
+  return true;
+}
+
+std::vector<int> site_list_model_positions(SiteListModel* model) {
+  const Rows& rows = *model->rows;
+  std::vector<int> positions(rows.starts.size(), -1);
+  for (size_t i = 0; i < rows.shown.size(); ++i) {
+    positions[static_cast<size_t>(rows.shown[i])] = static_cast<int>(i);
+  }
+  return positions;
+}
+
+namespace {
+
+constexpr char kKeptKey[] = "zintar-site-list-model";
+
+}  // namespace
+
+SiteListModel* site_list_model_on(GtkListStore* store, const SiteRowColumns& columns) {
+  SiteListModel* model = site_list_model_kept_on(G_OBJECT(store));
+  if (model != nullptr) return model;
+  model = site_list_model_new(columns);
+  g_object_set_data_full(G_OBJECT(store), kKeptKey, model, g_object_unref);
+  return model;
+}
+
+SiteListModel* site_list_model_kept_on(GObject* store) {
+  return static_cast<SiteListModel*>(g_object_get_data(store, kKeptKey));
 }

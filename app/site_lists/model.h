@@ -55,7 +55,33 @@ void site_list_model_set_search(SiteListModel* model, const char* search);
 // is not the model's.
 int site_list_model_site_of(SiteListModel* model, GtkTreeIter* iter);
 
+// A count of the changes of the rows held or of their order (not of the
+// search), to know whether anyone changed them since.
+guint site_list_model_changes(SiteListModel* model);
+
 // The number of rows held, shown or not.
 int site_list_model_size(SiteListModel* model);
+
+// The rows held, shown or not: the registry positions in the order the
+// list is sorted, and each site's name, state and bytes (0 in a list
+// without a bytes column). A name lives until the rows change.
+const std::vector<int>& site_list_model_order(SiteListModel* model);
+const char* site_list_model_name(SiteListModel* model, int site);
+int site_list_model_state(SiteListModel* model, int site);
+guint64 site_list_model_bytes(SiteListModel* model, int site);
+
+// True when the model holds exactly `rows` (registry order), whatever the
+// order it shows them in.
+bool site_list_model_holds(SiteListModel* model, const SiteRows& rows);
+
+// The shown position of every site held (element i: site i's position, -1
+// while the search hides it), to find sites' rows again.
+std::vector<int> site_list_model_positions(SiteListModel* model);
+
+// The model kept on a site list's store (whose rows stay empty: it only
+// carries the list's sort requests), made with `columns` on first use.
+SiteListModel* site_list_model_on(GtkListStore* store, const SiteRowColumns& columns);
+// The model kept on `store`; null before site_list_model_on made one.
+SiteListModel* site_list_model_kept_on(GObject* store);
 
 #endif  // ZINTAR_APP_SITE_LISTS_MODEL_H_

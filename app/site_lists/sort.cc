@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "app/site_lists/model.h"
 #include "app/site_lists/order.h"
 #include "app/site_lists/sort_state.h"
 #include "app/site_lists/store_columns.h"
@@ -10,34 +11,18 @@
 
 namespace {
 
-// What a store was last given to show, in registry order, and the sort it
-// shows them in; `valid` while the store holds exactly those rows in that
-// sort. The store's own signals take it back when anyone else changes
-// the store.
+// What a list's model was last given to show, in registry order, and the
+// sort it shows them in; `valid` while the model holds exactly those rows
+// in that sort: `changes` is the model's count of changes then, so that a
+// change by anyone else takes it back.
 struct LastShown {
   bool valid = false;
-  bool writing = false;  // our own change of the store, which keeps it
+  guint changes = 0;
   SiteListSort sort{-1, GTK_SORT_ASCENDING};
   std::vector<const char*> domains;  // the names' shared copies
   std::vector<int> states;
   std::vector<guint64> bytes;
 };
-
-void StoreChanged(LastShown* last) {
-  if (!last->writing) last->valid = false;
-}
-
-void RowChanged(GtkTreeModel*, GtkTreePath*, GtkTreeIter*, gpointer last) {
-  StoreChanged(static_cast<LastShown*>(last));
-}
-
-void RowDeleted(GtkTreeModel*, GtkTreePath*, gpointer last) {
-  StoreChanged(static_cast<LastShown*>(last));
-}
-
-void RowsReordered(GtkTreeModel*, GtkTreePath*, GtkTreeIter*, gpointer, gpointer last) {
-  StoreChanged(static_cast<LastShown*>(last));
-}
 
 LastShown* LastShownOf(GtkListStore* store) {
   static const char kLastShownKey[] = "zintar-last-shown";
@@ -46,10 +31,6 @@ LastShown* LastShownOf(GtkListStore* store) {
   last = new LastShown;
   g_object_set_data_full(G_OBJECT(store), kLastShownKey, last,
                          [](gpointer kept) { delete static_cast<LastShown*>(kept); });
-  g_signal_connect(store, "row-changed", G_CALLBACK(RowChanged), last);
-  g_signal_connect(store, "row-inserted", G_CALLBACK(RowChanged), last);
-  g_signal_connect(store, "row-deleted", G_CALLBACK(RowDeleted), last);
-  g_signal_connect(store, "rows-reordered", G_CALLBACK(RowsReordered), last);
   return last;
 }
 
@@ -109,15 +90,26 @@ bool show_sorted_site_rows(GtkListStore* store, const SiteRowColumns& columns, c
                            const std::function<void()>& changing) {
   LastShown* last = LastShownOf(store);
   const SiteListSort sort = site_list_sort(store);
-  if (last->valid && SameSort(last->sort, sort) && last->domains == rows.domains &&
-      last->states == rows.states && last->bytes == rows.bytes) {
+  SiteListModel* model = site_list_model_on(store, columns);
+  if (last->valid && last->changes == site_list_model_changes(model) &&
+      SameSort(last->sort, sort) && last->domains == rows.domains && last->states == rows.states &&
+      last->bytes == rows.bytes) {
     return false;
   }
   const std::vector<int> order = RowOrder(store, columns, rows, true);
-  last->writing = true;
-  const bool changed = show_site_rows(store, columns, rows, order, changing);
-  last->writing = false;
+  bool changed = true;
+  if (site_list_model_holds(model, rows)) {
+    changed = site_list_model_order(model) != order;
+    if (changed) {
+      changing();
+      site_list_model_set_order(model, order);
+    }
+  } else {
+    changing();
+    site_list_model_set_rows(model, rows, order);
+  }
   last->valid = AllShared(rows.domains);
+  last->changes = site_list_model_changes(model);
   last->sort = sort;
   if (last->valid) {
     last->domains = rows.domains;
@@ -134,44 +126,26 @@ bool show_sorted_site_rows(GtkListStore* store, const SiteRowColumns& columns, c
 void sort_site_list_store(GtkListStore* store, SiteListKind kind) {
   if (site_list_sort(store).column < 0) return;
   const SiteRowColumns columns = site_row_columns(kind);
-  LastShown* last = LastShownOf(store);
-  const std::vector<int>& shown = site_rows_shown_order(store);
+  SiteListModel* model = site_list_model_on(store, columns);
+  // The rows in the order they show now, read from the model: a header's
+  // sort keeps that order among ties.
+  const std::vector<int> shown = site_list_model_order(model);
   SiteRows rows;
-  std::vector<gchar*> names;
-  if (last->valid && shown.size() == last->domains.size()) {
-    // The rows as the store shows them, from what it was given: nothing to
-    // read from the store or copy.
-    rows.domains.reserve(shown.size());
-    rows.states.reserve(shown.size());
-    for (int i : shown) {
-      rows.domains.push_back(last->domains[i]);
-      rows.states.push_back(last->states[i]);
-      if (columns.bytes >= 0) rows.bytes.push_back(last->bytes[i]);
-    }
-  } else {
-    GtkTreeModel* model = GTK_TREE_MODEL(store);
-    GtkTreeIter row;
-    for (gboolean more = gtk_tree_model_get_iter_first(model, &row); more;
-         more = gtk_tree_model_iter_next(model, &row)) {
-      gchar* name = nullptr;
-      gint state = 0;
-      gtk_tree_model_get(model, &row, columns.domain, &name, columns.state, &state, -1);
-      names.push_back(name);
-      rows.states.push_back(state);
-      if (columns.bytes >= 0) {
-        guint64 used = 0;
-        gtk_tree_model_get(model, &row, columns.bytes, &used, -1);
-        rows.bytes.push_back(used);
-      }
-    }
-    rows.domains.assign(names.begin(), names.end());
+  rows.domains.reserve(shown.size());
+  rows.states.reserve(shown.size());
+  for (int site : shown) {
+    rows.domains.push_back(site_list_model_name(model, site));
+    rows.states.push_back(site_list_model_state(model, site));
+    if (columns.bytes >= 0) rows.bytes.push_back(site_list_model_bytes(model, site));
   }
-  std::vector<int> order = RowOrder(store, columns, rows, false);
-  for (gchar* name : names) g_free(name);
+  const std::vector<int> sorted = RowOrder(store, columns, rows, false);
+  std::vector<int> order(sorted.size());
+  for (size_t i = 0; i < sorted.size(); ++i) order[i] = shown[static_cast<size_t>(sorted[i])];
   // The same rows, now in the new sort.
-  last->writing = true;
-  if (order.size() > 1) gtk_list_store_reorder(store, order.data());
-  last->writing = false;
+  LastShown* last = LastShownOf(store);
+  // Still the rows the refresh gave, if it was so before.
+  const bool kept = last->changes == site_list_model_changes(model);
+  if (order != shown) site_list_model_set_order(model, order);
+  if (kept) last->changes = site_list_model_changes(model);
   last->sort = site_list_sort(store);
-  note_site_rows_reordered(store, order);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/refresh.h"
+#include "app/site_lists/model.h"
 #include "store/manager/settings_manager.h"
 #include "tests/app/panel_test_support.h"
 
@@ -29,7 +30,9 @@ TEST_F(DomainCellsTest, InvalidBytesAreReplacedOnlyOnScreen) {
   for (const auto& list : lists) {
     SCOPED_TRACE(list.list);
     refresh_page(context_, list.page);
-    GtkTreeModel* model = GTK_TREE_MODEL(Object(list.list));
+    SiteListModel* rows = site_list_model_kept_on(Object(list.list));
+    ASSERT_NE(rows, nullptr);
+    GtkTreeModel* model = GTK_TREE_MODEL(rows);
     GtkTreeIter row;
     ASSERT_TRUE(gtk_tree_model_get_iter_first(model, &row));
     gchar* in_model = nullptr;

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "app/context.h"
+#include "app/site_lists/model.h"
+#include "app/site_lists/store_columns.h"
 #include "startup/startup.h"
 #include "store/manager/settings_manager.h"
 #include "tests/support/temp_dir.h"
@@ -79,9 +81,17 @@ class PanelTest : public testing::Test {
     return gtk_notebook_get_current_page(GTK_NOTEBOOK(Widget("velmora_zintar_notebook")));
   }
 
-  // Column `column` of every row of list store `id`, as text.
+  // Column `column` of every row of list store `id`, as text; for a site
+  // list, the names of every row its model holds (in the list's order,
+  // whatever the search shows).
   std::vector<std::string> TextColumn(const char* id, int column) {
     std::vector<std::string> texts;
+    SiteListModel* rows = site_list_model_kept_on(Object(id));
+    if (rows != nullptr && column == kSiteDomain) {
+      for (int site : site_list_model_order(rows))
+        texts.push_back(site_list_model_name(rows, site));
+      return texts;
+    }
     GtkTreeModel* model = GTK_TREE_MODEL(Object(id));
     GtkTreeIter row;
     for (gboolean valid = gtk_tree_model_get_iter_first(model, &row); valid;
@@ -98,7 +108,9 @@ class PanelTest : public testing::Test {
   // of list store `id`, as the view draws it.
   std::vector<std::string> ShownTexts(const char* id, const char* column_id) {
     std::vector<std::string> texts;
-    GtkTreeModel* model = GTK_TREE_MODEL(Object(id));
+    // A site list's rows are those of the model kept on its store.
+    SiteListModel* rows = site_list_model_kept_on(Object(id));
+    GtkTreeModel* model = rows != nullptr ? GTK_TREE_MODEL(rows) : GTK_TREE_MODEL(Object(id));
     GtkTreeViewColumn* column = GTK_TREE_VIEW_COLUMN(Object(column_id));
     GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(column));
     GObject* cell = cells != nullptr ? G_OBJECT(cells->data) : nullptr;
@@ -117,6 +129,17 @@ class PanelTest : public testing::Test {
 
   std::vector<long long> NumberColumn(const char* id, int column) {
     std::vector<long long> numbers;
+    // A site list: every row its model holds, as TextColumn reads them.
+    SiteListModel* rows = site_list_model_kept_on(Object(id));
+    if (rows != nullptr) {
+      const bool bytes =
+          gtk_tree_model_get_column_type(GTK_TREE_MODEL(rows), column) == G_TYPE_UINT64;
+      for (int site : site_list_model_order(rows)) {
+        numbers.push_back(bytes ? static_cast<long long>(site_list_model_bytes(rows, site))
+                                : site_list_model_state(rows, site));
+      }
+      return numbers;
+    }
     GtkTreeModel* model = GTK_TREE_MODEL(Object(id));
     GtkTreeIter row;
     for (gboolean valid = gtk_tree_model_get_iter_first(model, &row); valid;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/site_lists/model.h"
 #include "settings/permission_setting.h"
 #include "settings/setting_base.h"
 #include "settings/storage_setting.h"
@@ -228,9 +229,20 @@ TEST_F(RefreshTest, ARefreshWithNothingChangedKeepsTheHeadersOrder) {
   EXPECT_EQ(TextColumn("site_privacy_list", kPermissionDomain), by_header);
 
   GtkListStore* store = GTK_LIST_STORE(Object("site_privacy_list"));
-  GtkTreeIter first;
-  ASSERT_TRUE(gtk_tree_model_get_iter_first(GTK_TREE_MODEL(store), &first));
-  gtk_list_store_set(store, &first, kPermissionDomain, "x.example", -1);
+  SiteListModel* model = site_list_model_kept_on(G_OBJECT(store));
+  ASSERT_NE(model, nullptr);
+  // Someone else puts another name in the list's first row.
+  const std::vector<int> order = site_list_model_order(model);
+  std::vector<std::string> names;
+  SiteRows changed;
+  for (int site = 0; site < site_list_model_size(model); ++site) {
+    names.push_back(site_list_model_name(model, site));
+    changed.states.push_back(site_list_model_state(model, site));
+  }
+  names[static_cast<size_t>(order[0])] = "x.example";
+  for (const std::string& name : names) changed.domains.push_back(name.c_str());
+  site_list_model_set_rows(model, changed, order);
+  ASSERT_EQ(TextColumn("site_privacy_list", kPermissionDomain)[0], "x.example");
   refresh_page(context_, 1);
   std::vector<std::string> shown = TextColumn("site_privacy_list", kPermissionDomain);
   std::sort(shown.begin(), shown.end());

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/refresh.h"
+#include "app/site_lists/model.h"
 #include "platform/home_directory.h"
 #include "startup/startup.h"
 #include "tests/support/child_process.h"
@@ -45,16 +46,12 @@ _GnomeVZCapplet* StartPanel(int* exit_status) {
 
 // The site column of the storage list, in its order, one word each.
 std::string ListedSites(_GnomeVZCapplet* context) {
-  GtkTreeModel* model =
-      GTK_TREE_MODEL(gtk_builder_get_object(context->builder, "site_storage_list"));
+  SiteListModel* model =
+      site_list_model_kept_on(gtk_builder_get_object(context->builder, "site_storage_list"));
   std::string sites;
-  GtkTreeIter row;
-  for (gboolean more = gtk_tree_model_get_iter_first(model, &row); more;
-       more = gtk_tree_model_iter_next(model, &row)) {
-    gchar* domain = nullptr;
-    gtk_tree_model_get(model, &row, kStorageDomain, &domain, -1);
-    sites += std::string(domain) + " ";
-    g_free(domain);
+  if (model == nullptr) return sites;
+  for (int site : site_list_model_order(model)) {
+    sites += std::string(site_list_model_name(model, site)) + " ";
   }
   return sites;
 }
