@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/refresh.h"
+#include "app/site_lists/model.h"
 #include "app/site_lists/widgets.h"
 #include "store/core/pointer_vector.h"
 #include "store/core/setting_data_item.h"
@@ -81,6 +82,10 @@ TEST_F(SiteDialogsTest, OnlyAShownDialogsViewHoldsRows) {
       GtkTreeModel* rows = gtk_tree_view_get_model(view);
       ASSERT_NE(rows, nullptr);
       EXPECT_EQ(gtk_tree_model_iter_n_children(rows, nullptr), 2);
+      // The list's own model; the store, which carries the sort, holds no
+      // rows.
+      EXPECT_TRUE(ZINTAR_IS_SITE_LIST_MODEL(rows));
+      EXPECT_EQ(gtk_tree_model_iter_n_children(GTK_TREE_MODEL(Object(kind->list)), nullptr), 0);
       refresh_page(context_, kind->page);
       ASSERT_NE(gtk_tree_view_get_model(view), nullptr);
       EXPECT_EQ(gtk_tree_model_iter_n_children(gtk_tree_view_get_model(view), nullptr), 2);
