@@ -197,8 +197,9 @@ void AddSelected(GtkTreeModel* model, GtkTreePath* /*path*/, GtkTreeIter* iter, 
 }
 
 // True while list `list`'s dialog is shown. A hidden dialog's view holds no
-// model: a view keeps a node for every row of the model it shows, which for lists of tens of
-// thousands of sites the user does not see would cost more than their rows.
+// model: a view keeps a node for every row of the model it shows, which
+// for lists of tens of thousands of sites the user does not see would cost
+// more than their rows.
 bool DialogShown(_GnomeVZCapplet* context, const ListWidgets& list) {
   GtkWidget* dialog = get_widget(context->builder, list.dialog);
   return dialog != nullptr && gtk_widget_get_visible(dialog);
