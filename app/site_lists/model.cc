@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/site_lists/filter_model.h"
+#include "store/core/interned_names.h"
 
 namespace {
 
@@ -13,8 +14,10 @@ namespace {
 struct Rows {
   SiteRowColumns columns{0, 1, -1};
   int column_count = 2;
-  std::vector<char> names;     // every name with its terminating zero
-  std::vector<size_t> starts;  // where each site's name starts in `names`
+  // Each site's name: the store's shared copy where the name has one (never
+  // freed, so the model keeps only a pointer), else a copy in `copies`.
+  std::vector<const char*> names;
+  std::vector<char> copies;  // the names without a shared copy, each with its zero
   std::vector<int> states;
   std::vector<guint64> bytes;  // empty without a bytes column
   std::vector<int> order;      // registry positions, sorted
@@ -22,7 +25,7 @@ struct Rows {
   std::string folded;          // the search, folded; empty: every row shows
   gint stamp = 1;
 
-  const char* Name(int site) const { return names.data() + starts[static_cast<size_t>(site)]; }
+  const char* Name(int site) const { return names[static_cast<size_t>(site)]; }
   bool Shows(int site) const {
     return folded.empty() || site_name_matches(Name(site), folded.c_str());
   }
@@ -261,11 +264,22 @@ void site_list_model_set_rows(SiteListModel* model, const SiteRows& rows,
   fresh.columns = held.columns;
   fresh.column_count = held.column_count;
   fresh.folded = held.folded;
-  fresh.starts.reserve(rows.domains.size());
+  // The copies' room first, so that pointers into it stay put.
+  size_t copied = 0;
   for (const char* domain : rows.domains) {
-    const char* name = domain != nullptr ? domain : "";
-    fresh.starts.push_back(fresh.names.size());
-    fresh.names.insert(fresh.names.end(), name, name + strlen(name) + 1);
+    if (domain != nullptr && !SASM::IsInternedName(domain)) copied += strlen(domain) + 1;
+  }
+  fresh.copies.reserve(copied);
+  fresh.names.reserve(rows.domains.size());
+  for (const char* domain : rows.domains) {
+    if (domain == nullptr) {
+      fresh.names.push_back("");
+    } else if (SASM::IsInternedName(domain)) {
+      fresh.names.push_back(domain);
+    } else {
+      fresh.names.push_back(fresh.copies.data() + fresh.copies.size());
+      fresh.copies.insert(fresh.copies.end(), domain, domain + strlen(domain) + 1);
+    }
   }
   fresh.states = rows.states;
   if (held.columns.bytes >= 0) fresh.bytes = rows.bytes;
@@ -386,7 +400,7 @@ guint64 site_list_model_bytes(SiteListModel* model, int site) {
 
 bool site_list_model_holds(SiteListModel* model, const SiteRows& rows) {
   const Rows& held = *model->rows;
-  if (rows.domains.size() != held.starts.size() || rows.states != held.states) return false;
+  if (rows.domains.size() != held.names.size() || rows.states != held.states) return false;
   if (!held.bytes.empty() && rows.bytes != held.bytes) return false;
   for (size_t i = 0; i < rows.domains.size(); ++i) {
     const char* name = rows.domains[i] != nullptr ? rows.domains[i] : "";
@@ -397,7 +411,7 @@ bool site_list_model_holds(SiteListModel* model, const SiteRows& rows) {
 
 std::vector<int> site_list_model_positions(SiteListModel* model) {
   const Rows& rows = *model->rows;
-  std::vector<int> positions(rows.starts.size(), -1);
+  std::vector<int> positions(rows.names.size(), -1);
   for (size_t i = 0; i < rows.shown.size(); ++i) {
     positions[static_cast<size_t>(rows.shown[i])] = static_cast<int>(i);
   }

@@ -3,10 +3,11 @@
 // search as index arrays over them, instead of a list store that copies
 // every row and a filter that keeps a node for each.
 //
-// The model holds each site's name (in one buffer), permission state and,
-// for the storage list, used bytes; `order` lists the registry positions
-// in the order the list is sorted, and the rows shown are those of `order`
-// whose names hold the search text. An iterator names a shown position;
+// The model holds each site's name (a pointer to the store's shared copy;
+// a name without one is copied into a buffer of the model), permission
+// state and, for the storage list, used bytes; `order` lists the registry
+// positions in the order the list is sorted, and the rows shown are those
+// of `order` whose names hold the search text. An iterator names a shown position;
 // iterators live until the next change (the model's flags: a list only).
 // Every change is announced as the toolkit's own list models announce
 // theirs, row by row: a row whose values change, rows a search hides or
