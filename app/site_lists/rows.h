@@ -13,7 +13,6 @@
 
 #include <gtk/gtk.h>
 
-#include <functional>
 #include <vector>
 
 // A site list's rows in the order they show: the domain, the permission
@@ -37,22 +36,5 @@ bool site_rows_shown(GtkListStore* store, const SiteRowColumns& columns, const S
 
 // Makes `store` hold exactly `rows`, in that order.
 void write_site_rows(GtkListStore* store, const SiteRowColumns& columns, const SiteRows& rows);
-
-// Makes `store` show `rows` (given in registry order) in `order` (element
-// i: the registry position of the row shown i-th), writing only what
-// differs. The store keeps which registry row each of its rows shows, so
-// that the same rows in another order (after a header's sort, whose ties
-// keep the order the list had) are moved into place at once. `changing`
-// runs once before the store changes; false when it was not needed.
-bool show_site_rows(GtkListStore* store, const SiteRowColumns& columns, const SiteRows& rows,
-                    const std::vector<int>& order, const std::function<void()>& changing);
-
-// The registry position of the row each of `store`'s rows shows, as
-// show_site_rows left it (empty before).
-const std::vector<int>& site_rows_shown_order(GtkListStore* store);
-
-// Follows a reorder of `store`'s rows (`new_order` as gtk_list_store_reorder
-// takes it) in what the store keeps of its rows.
-void note_site_rows_reordered(GtkListStore* store, const std::vector<int>& new_order);
 
 #endif  // ZINTAR_APP_SITE_LISTS_ROWS_H_

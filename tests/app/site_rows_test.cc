@@ -102,31 +102,3 @@ TEST(SiteRowsTest, StorageRowsCompareTheirBytes) {
   EXPECT_EQ(bytes, 5000000001ULL);
   g_object_unref(store);
 }
-
-// The same rows in another order are moved at once; a row that changed
-// meanwhile is written in place.
-TEST(SiteRowsTest, TheSameRowsInAnotherOrderMoveAtOnce) {
-  const SiteRowColumns columns{0, 1, -1};
-  GtkListStore* store = gtk_list_store_new(2, G_TYPE_STRING, G_TYPE_INT);
-  SiteRows rows = RowsOf({{"a.example", 1}, {"b.example", 2}, {"c.example", 3}});
-  int changing = 0;
-  const auto count = [&changing] { ++changing; };
-  EXPECT_TRUE(show_site_rows(store, columns, rows, {0, 1, 2}, count));
-  EXPECT_FALSE(show_site_rows(store, columns, rows, {0, 1, 2}, count));
-  int changed = 0, reordered = 0;
-  g_signal_connect_swapped(store, "row-changed", G_CALLBACK(Count), &changed);
-  g_signal_connect_swapped(store, "rows-reordered", G_CALLBACK(Count), &reordered);
-  EXPECT_TRUE(show_site_rows(store, columns, rows, {2, 0, 1}, count));
-  EXPECT_EQ(Held(store), (std::vector<std::string>{"c.example=3", "a.example=1", "b.example=2"}));
-  EXPECT_EQ(reordered, 1);
-  EXPECT_EQ(changed, 0);
-  // A header's sort moves the rows itself.
-  gtk_list_store_reorder(store, std::vector<int>{1, 2, 0}.data());
-  note_site_rows_reordered(store, {1, 2, 0});
-  EXPECT_FALSE(show_site_rows(store, columns, rows, {0, 1, 2}, count));
-  rows.states[1] = 3;
-  EXPECT_TRUE(show_site_rows(store, columns, rows, {0, 1, 2}, count));
-  EXPECT_EQ(Held(store), (std::vector<std::string>{"a.example=1", "b.example=3", "c.example=3"}));
-  EXPECT_EQ(changing, 3);
-  g_object_unref(store);
-}
