@@ -6,6 +6,7 @@
 #define ZINTAR_STORE_MANAGER_BATCH_STEPS_H_
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "platform/link_safety.h"
@@ -37,6 +38,8 @@ class BatchSteps {
                              int system, int held_settings, SettingsBatch::Job& job);
 
  private:
+  // The name of the folder of `domain`'s settings in the system folder.
+  static std::string SiteFolderName(const SimpleString& domain);
   static void ApplyWrite(SettingsManager& store, SettingsBatch& batch, size_t index);
   static void ApplyRemoval(SettingsManager& store, SettingsBatch& batch, size_t index);
   static bool RemoveAsSingleChange(SettingsManager& store, BatchKind kind,
