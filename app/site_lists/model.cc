@@ -6,66 +6,15 @@
 #include <string>
 
 #include "app/site_lists/filter_model.h"
+#include "app/site_lists/model_rows.h"
 #include "store/core/interned_names.h"
 
-namespace {
-
-// What the model holds, apart from the object itself.
-struct Rows {
-  SiteRowColumns columns{0, 1, -1};
-  int column_count = 2;
-  // Each site's name: the store's shared copy where the name has one (never
-  // freed, so the model keeps only a pointer), else a copy in `copies`.
-  std::vector<const char*> names;
-  std::vector<char> copies;  // the names without a shared copy, each with its zero
-  std::vector<int> states;
-  std::vector<guint64> bytes;  // empty without a bytes column
-  std::vector<int> order;      // registry positions, sorted
-  std::vector<int> shown;      // the registry positions shown, in order
-  std::string folded;          // the search, folded; empty: every row shows
-  gint stamp = 1;
-
-  const char* Name(int site) const { return names[static_cast<size_t>(site)]; }
-  bool Shows(int site) const {
-    return folded.empty() || site_name_matches(Name(site), folded.c_str());
-  }
-};
-
-// While a change is announced row by row, the model shows the rows it has
-// announced so far: the first `prefix` of the new shown rows, then the old
-// shown rows from `from` on, with the old rows' values.
-struct Transition {
-  bool active = false;
-  const Rows* before = nullptr;
-  std::vector<int> shown;  // the old shown rows
-  size_t prefix = 0;
-  size_t from = 0;
-};
-
-// One shown row: the rows its values are read from, and its site there.
-struct Shown {
-  const Rows* rows;
-  int site;
-};
-
-}  // namespace
-
-struct SiteListModel {
-  GObject parent;
-  Rows* rows;
-  Transition* transition;
-  guint changes;  // of the rows or their order
-};
-
-struct SiteListModelClass {
-  GObjectClass parent_class;
-};
-
-namespace {
-
-void ModelInterfaceInit(GtkTreeModelIface* iface);
-
-}  // namespace
+using site_list_model_rows::ModelInterfaceInit;
+using site_list_model_rows::PositionOf;
+using site_list_model_rows::Rows;
+using site_list_model_rows::SetIter;
+using site_list_model_rows::ShownAt;
+using site_list_model_rows::Transition;
 
 G_DEFINE_TYPE_WITH_CODE(SiteListModel, site_list_model, G_TYPE_OBJECT,
                         G_IMPLEMENT_INTERFACE(GTK_TYPE_TREE_MODEL, ModelInterfaceInit))
@@ -73,132 +22,6 @@ G_DEFINE_TYPE_WITH_CODE(SiteListModel, site_list_model, G_TYPE_OBJECT,
 namespace {
 
 SiteListModel* ModelOf(GtkTreeModel* model) { return ZINTAR_SITE_LIST_MODEL(model); }
-
-Rows& RowsOf(GtkTreeModel* model) { return *ModelOf(model)->rows; }
-
-// The number of rows shown now.
-int CountOf(const SiteListModel* model) {
-  const Transition& moving = *model->transition;
-  if (!moving.active) return static_cast<int>(model->rows->shown.size());
-  return static_cast<int>(moving.prefix + moving.shown.size() - moving.from);
-}
-
-Shown ShownAt(const SiteListModel* model, int position) {
-  const Transition& moving = *model->transition;
-  const auto at = static_cast<size_t>(position);
-  if (!moving.active || at < moving.prefix) return {model->rows, model->rows->shown[at]};
-  return {moving.before, moving.shown[at - moving.prefix + moving.from]};
-}
-
-// The shown position `iter` names; -1 when it is not a valid iterator of
-// the model now.
-int PositionOf(const SiteListModel* model, const GtkTreeIter* iter) {
-  if (iter == nullptr || iter->stamp != model->rows->stamp) return -1;
-  const int position = GPOINTER_TO_INT(iter->user_data);
-  return position >= 0 && position < CountOf(model) ? position : -1;
-}
-
-bool SetIter(const SiteListModel* model, GtkTreeIter* iter, int position) {
-  const Rows& rows = *model->rows;
-  if (position < 0 || position >= CountOf(model)) {
-    iter->stamp = 0;
-    return false;
-  }
-  iter->stamp = rows.stamp;
-  iter->user_data = GINT_TO_POINTER(position);
-  iter->user_data2 = nullptr;
-  iter->user_data3 = nullptr;
-  return true;
-}
-
-GtkTreeModelFlags GetFlags(GtkTreeModel*) { return GTK_TREE_MODEL_LIST_ONLY; }
-
-gint GetNColumns(GtkTreeModel* model) { return RowsOf(model).column_count; }
-
-GType GetColumnType(GtkTreeModel* model, gint column) {
-  const SiteRowColumns& columns = RowsOf(model).columns;
-  if (column == columns.domain) return G_TYPE_STRING;
-  if (column == columns.state) return G_TYPE_INT;
-  if (column == columns.bytes) return G_TYPE_UINT64;
-  return G_TYPE_INVALID;
-}
-
-gboolean GetIter(GtkTreeModel* model, GtkTreeIter* iter, GtkTreePath* path) {
-  if (gtk_tree_path_get_depth(path) != 1) return FALSE;
-  return SetIter(ModelOf(model), iter, gtk_tree_path_get_indices(path)[0]) ? TRUE : FALSE;
-}
-
-GtkTreePath* GetPath(GtkTreeModel* model, GtkTreeIter* iter) {
-  const int position = PositionOf(ModelOf(model), iter);
-  if (position < 0) return nullptr;
-  return gtk_tree_path_new_from_indices(position, -1);
-}
-
-void GetValue(GtkTreeModel* model, GtkTreeIter* iter, gint column, GValue* value) {
-  const Rows& columns = RowsOf(model);
-  const GType type = GetColumnType(model, column);
-  g_value_init(value, type);
-  const int position = PositionOf(ModelOf(model), iter);
-  if (position < 0) return;
-  const Shown shown = ShownAt(ModelOf(model), position);
-  const Rows& rows = *shown.rows;
-  const int site = shown.site;
-  if (column == columns.columns.domain) {
-    // The stored bytes, as the list stores hold them.
-    g_value_set_string(value, rows.Name(site));
-  } else if (column == columns.columns.state) {
-    g_value_set_int(value, rows.states[static_cast<size_t>(site)]);
-  } else if (type == G_TYPE_UINT64) {
-    g_value_set_uint64(value, rows.bytes[static_cast<size_t>(site)]);
-  }
-}
-
-gboolean IterNext(GtkTreeModel* model, GtkTreeIter* iter) {
-  const int position = PositionOf(ModelOf(model), iter);
-  return position >= 0 && SetIter(ModelOf(model), iter, position + 1) ? TRUE : FALSE;
-}
-
-gboolean IterChildren(GtkTreeModel* model, GtkTreeIter* iter, GtkTreeIter* parent) {
-  if (parent != nullptr) {
-    iter->stamp = 0;
-    return FALSE;
-  }
-  return SetIter(ModelOf(model), iter, 0) ? TRUE : FALSE;
-}
-
-gboolean IterHasChild(GtkTreeModel*, GtkTreeIter*) { return FALSE; }
-
-gint IterNChildren(GtkTreeModel* model, GtkTreeIter* iter) {
-  return iter == nullptr ? CountOf(ModelOf(model)) : 0;
-}
-
-gboolean IterNthChild(GtkTreeModel* model, GtkTreeIter* iter, GtkTreeIter* parent, gint n) {
-  if (parent != nullptr) {
-    iter->stamp = 0;
-    return FALSE;
-  }
-  return SetIter(ModelOf(model), iter, n) ? TRUE : FALSE;
-}
-
-gboolean IterParent(GtkTreeModel*, GtkTreeIter* iter, GtkTreeIter*) {
-  iter->stamp = 0;
-  return FALSE;
-}
-
-void ModelInterfaceInit(GtkTreeModelIface* iface) {
-  iface->get_flags = GetFlags;
-  iface->get_n_columns = GetNColumns;
-  iface->get_column_type = GetColumnType;
-  iface->get_iter = GetIter;
-  iface->get_path = GetPath;
-  iface->get_value = GetValue;
-  iface->iter_next = IterNext;
-  iface->iter_children = IterChildren;
-  iface->iter_has_child = IterHasChild;
-  iface->iter_n_children = IterNChildren;
-  iface->iter_nth_child = IterNthChild;
-  iface->iter_parent = IterParent;
-}
 
 void Finalize(GObject* object) {
   delete ZINTAR_SITE_LIST_MODEL(object)->rows;
