@@ -23,17 +23,6 @@ constexpr gint64 kLongestWaitMicroseconds = 800 * 1000;
 
 constexpr char kViewKey[] = "zintar-live-view";
 
-// The per-site dialogs and the notebook page whose refresh fills each one's
-// list.
-const struct {
-  const char* dialog_id;
-  int page;
-} kPerSiteDialogs[] = {
-    {"storage_by_site_dialog", 0},
-    {"cam_and_mic_by_site_dialog", 1},
-    {"p2p_by_site_dialog", 2},
-};
-
 struct LiveView {
   _GnomeVZCapplet* context = nullptr;
   GFileMonitor* monitor = nullptr;
@@ -47,16 +36,7 @@ struct LiveView {
 // The page in view and every open per-site list, each refreshed once.
 void Refresh(LiveView* view) {
   _GnomeVZCapplet* context = view->context;
-  GtkWidget* notebook = get_widget(context->builder, "velmora_zintar_notebook");
-  const int current =
-      notebook != nullptr ? gtk_notebook_get_current_page(GTK_NOTEBOOK(notebook)) : 0;
-  refresh_page(context, current);
-  for (const auto& dialog : kPerSiteDialogs) {
-    GtkWidget* widget = get_widget(context->builder, dialog.dialog_id);
-    if (widget != nullptr && gtk_widget_get_visible(widget) && dialog.page != current) {
-      refresh_page(context, dialog.page);
-    }
-  }
+  refresh_shown_pages(context);
   ++view->refreshes;
   // Shown, and nothing holds a pointer into the maps the reload replaced.
   context->settings_manager->ReleaseRetiredSettings();
@@ -175,9 +155,9 @@ void start_live_view(_GnomeVZCapplet* context) {
   g_signal_connect(context->main_dialog, "destroy", G_CALLBACK(OnMainDialogDestroyed), view);
   g_signal_connect(context->main_dialog, "focus-in-event", G_CALLBACK(OnFocusIn), view);
   Follow(view, "velmora_zintar_notebook", "switch-page", G_CALLBACK(OnSwitchPage));
-  for (const auto& dialog : kPerSiteDialogs) {
-    Follow(view, dialog.dialog_id, "show", G_CALLBACK(OnDialogShown));
-    Follow(view, dialog.dialog_id, "focus-in-event", G_CALLBACK(OnFocusIn));
+  for (int page = 0; const char* dialog_id = per_site_dialog_of_page(page); ++page) {
+    Follow(view, dialog_id, "show", G_CALLBACK(OnDialogShown));
+    Follow(view, dialog_id, "focus-in-event", G_CALLBACK(OnFocusIn));
   }
 
   // Without a monitor (a file system that has none) the checks at focus

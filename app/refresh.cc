@@ -22,6 +22,16 @@
 
 namespace {
 
+// The per-site dialogs and the page whose refresh fills each one's list.
+const struct {
+  const char* dialog_id;
+  int page;
+} kPerSiteDialogs[] = {
+    {"storage_by_site_dialog", 0},
+    {"cam_and_mic_by_site_dialog", 1},
+    {"p2p_by_site_dialog", 2},
+};
+
 enum Page { kStoragePage = 0, kCameraAndMicPage = 1, kPeerAssistedPage = 2 };
 
 GtkListStore* ListStore(_GnomeVZCapplet* context, const char* id) {
@@ -229,4 +239,28 @@ extern "C" G_MODULE_EXPORT void on_velmora_zintar_notebook_switch_page(GtkNotebo
                                                                        guint page_number,
                                                                        _GnomeVZCapplet* context) {
   refresh_page(context, static_cast<int>(page_number));
+}
+
+const char* per_site_dialog_of_page(int page) {
+  for (const auto& dialog : kPerSiteDialogs) {
+    if (dialog.page == page) return dialog.dialog_id;
+  }
+  return nullptr;
+}
+
+void refresh_open_site_lists(_GnomeVZCapplet* context, int skip) {
+  for (const auto& dialog : kPerSiteDialogs) {
+    GtkWidget* widget = get_widget(context->builder, dialog.dialog_id);
+    if (dialog.page != skip && widget != nullptr && gtk_widget_get_visible(widget)) {
+      refresh_page(context, dialog.page);
+    }
+  }
+}
+
+void refresh_shown_pages(_GnomeVZCapplet* context) {
+  GtkWidget* notebook = get_widget(context->builder, "velmora_zintar_notebook");
+  const int current =
+      notebook != nullptr ? gtk_notebook_get_current_page(GTK_NOTEBOOK(notebook)) : 0;
+  refresh_page(context, current);
+  refresh_open_site_lists(context, current);
 }

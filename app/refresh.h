@@ -27,6 +27,17 @@ enum PermissionChoiceColumn { kChoiceLabel = 0, kChoiceIcon = 1, kChoiceState = 
 // view) and, for every page, the trusted locations list.
 void refresh_page(_GnomeVZCapplet* context, int page);
 
+// The per-site dialog whose list the refresh of page `page` fills; null
+// for a page without one.
+const char* per_site_dialog_of_page(int page);
+
+// The lists of the per-site dialogs open now, but the one of page `skip`
+// (-1: none skipped), each refreshed once.
+void refresh_open_site_lists(_GnomeVZCapplet* context, int skip);
+
+// The page in view and every open per-site list, each refreshed once.
+void refresh_shown_pages(_GnomeVZCapplet* context);
+
 extern "C" {
 G_MODULE_EXPORT void on_velmora_zintar_notebook_switch_page(GtkNotebook* notebook,
                                                             GtkNotebookPage* page,

@@ -50,16 +50,6 @@ const char* const kSiteListViews[] = {
     "site_p2p_treeview",
 };
 
-// The per-site dialogs and the page whose refresh fills each one's list.
-const struct {
-  const char* dialog_id;
-  int page;
-} kPerSiteDialogs[] = {
-    {"storage_by_site_dialog", 0},
-    {"cam_and_mic_by_site_dialog", 1},
-    {"p2p_by_site_dialog", 2},
-};
-
 constexpr int kStoragePage = 0;
 
 }  // namespace
@@ -100,25 +90,6 @@ int CurrentPage(_GnomeVZCapplet* context) {
 // is in view; a switch to one sizes the sites read before first.
 bool StorageInView(_GnomeVZCapplet* context) {
   return CurrentPage(context) == kStoragePage || WidgetShown(context, "storage_by_site_dialog");
-}
-
-// The lists of the per-site dialogs open now: the main window's pages show
-// none, and their controls were set at the start.
-void RefreshOpenLists(_GnomeVZCapplet* context) {
-  for (const auto& dialog : kPerSiteDialogs) {
-    if (WidgetShown(context, dialog.dialog_id)) refresh_page(context, dialog.page);
-  }
-}
-
-// The page in view and every open per-site list.
-void RefreshShown(_GnomeVZCapplet* context) {
-  const int current = CurrentPage(context);
-  refresh_page(context, current);
-  for (const auto& dialog : kPerSiteDialogs) {
-    if (dialog.page != current && WidgetShown(context, dialog.dialog_id)) {
-      refresh_page(context, dialog.page);
-    }
-  }
 }
 
 void DisableWholeStoreControls(_GnomeVZCapplet* context, SiteLoading* loading) {
@@ -243,7 +214,7 @@ void Finish(_GnomeVZCapplet* context, SiteLoading* loading) {
     g_signal_handler_disconnect(context->main_dialog, loading->destroy_handler);
   }
   // Every site shown, with the sizes measured on the way.
-  RefreshShown(context);
+  refresh_shown_pages(context);
   context->site_loading = nullptr;
   delete loading;
 }
@@ -291,7 +262,8 @@ gboolean OnSlice(gpointer data) {
   // Files the sites' reading set aside are told at once.
   tell_set_aside_files(context);
   if (due || at_limit) {
-    RefreshOpenLists(context);
+    // The main window's pages show no lists; their controls were set at the start.
+    refresh_open_site_lists(context, -1);
     loading->last_refresh_end = g_get_monotonic_time();
     loading->last_refresh_cost = loading->last_refresh_end - now;
     loading->refreshed_at_limit = at_limit;
