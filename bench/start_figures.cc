@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -135,6 +136,28 @@ void TimedStartToWindow(benchmark::State& state, const Store& store) {
   state.counters["loaded"] = times.to_loaded;
 }
 
+// A figure on the cold copy of `store`: each iteration mounts it afresh
+// first, then runs `once` on it; skipped with the reason where the copy
+// cannot be made.
+void RegisterColdFigure(const std::string& name, Store* store, int repetitions,
+                        std::function<void(benchmark::State&, const Store&)> once) {
+  RegisterFigure(
+      name, store, repetitions,
+      [store, once](benchmark::State& state) {
+        ColdCopy& copy = CopyOf(*store);
+        for (auto _ : state) {
+          const std::string why_not = copy.Fresh();
+          if (!why_not.empty()) {
+            state.SkipWithError(why_not.c_str());
+            break;
+          }
+          once(state, copy.store());
+        }
+        copy.Leave();
+      },
+      true);
+}
+
 }  // namespace
 
 void RegisterStartFigures(Store* store, int repetitions, bool cold) {
@@ -147,55 +170,19 @@ void RegisterStartFigures(Store* store, int repetitions, bool cold) {
   // The cold figures mount a copy of the store on a loop device: not in
   // the quick run the tests make.
   if (!cold) return;
-  RegisterFigure(
-      "cold_floor_read", store, repetitions,
-      [store](benchmark::State& state) {
-        ColdCopy& copy = CopyOf(*store);
-        for (auto _ : state) {
-          const std::string why_not = copy.Fresh();
-          if (!why_not.empty()) {
-            state.SkipWithError(why_not.c_str());
-            break;
-          }
-          const gint64 start = g_get_monotonic_time();
-          benchmark::DoNotOptimize(ReadFloor(copy.store().files));
-          state.SetIterationTime((g_get_monotonic_time() - start) / 1e6);
-        }
-        copy.Leave();
-      },
-      true);
-  RegisterFigure(
-      "cold_floor_walk", store, repetitions,
-      [store](benchmark::State& state) {
-        ColdCopy& copy = CopyOf(*store);
-        for (auto _ : state) {
-          const std::string why_not = copy.Fresh();
-          if (!why_not.empty()) {
-            state.SkipWithError(why_not.c_str());
-            break;
-          }
-          const gint64 start = g_get_monotonic_time();
-          benchmark::DoNotOptimize(WalkFloor(copy.store().files));
-          state.SetIterationTime((g_get_monotonic_time() - start) / 1e6);
-        }
-        copy.Leave();
-      },
-      true);
-  RegisterFigure(
-      "cold_start_to_window", store, repetitions,
-      [store](benchmark::State& state) {
-        ColdCopy& copy = CopyOf(*store);
-        for (auto _ : state) {
-          const std::string why_not = copy.Fresh();
-          if (!why_not.empty()) {
-            state.SkipWithError(why_not.c_str());
-            break;
-          }
-          TimedStartToWindow(state, copy.store());
-        }
-        copy.Leave();
-      },
-      true);
+  RegisterColdFigure("cold_floor_read", store, repetitions,
+                     [](benchmark::State& state, const Store& copy) {
+                       const gint64 start = g_get_monotonic_time();
+                       benchmark::DoNotOptimize(ReadFloor(copy.files));
+                       state.SetIterationTime((g_get_monotonic_time() - start) / 1e6);
+                     });
+  RegisterColdFigure("cold_floor_walk", store, repetitions,
+                     [](benchmark::State& state, const Store& copy) {
+                       const gint64 start = g_get_monotonic_time();
+                       benchmark::DoNotOptimize(WalkFloor(copy.files));
+                       state.SetIterationTime((g_get_monotonic_time() - start) / 1e6);
+                     });
+  RegisterColdFigure("cold_start_to_window", store, repetitions, TimedStartToWindow);
 }
 
 }  // namespace bench
