@@ -46,6 +46,20 @@ class StartOn {
   SASM::SettingsManager* mManager;  // kept to the end of the child
 };
 
+// The next start, in a child: the change a record left is finished as the
+// panel's start finishes it, its batches run to their end. Exit 0 when it
+// was finished and no storage was left to remove.
+ChildOutcome StartAndFinish(const TempStore& store) {
+  return RunInChild([&] {
+    const StartOn start(store);
+    bool storage_left = true;
+    const bool finished = FinishInterruptedGlobalChange(
+        [](SASM::SettingsBatch* batch, bool) { SettingBase::mSettingsManager->RunBatch(batch); },
+        &storage_left);
+    return finished && !storage_left ? 0 : 1;
+  });
+}
+
 struct Case {
   const char* what;
   SASM::GlobalChange change;
@@ -120,14 +134,7 @@ TEST(GlobalChangeTest, AChangeKilledInItsMiddleIsFinishedAtTheNextStart) {
       store.Close();
     }
 
-    const ChildOutcome next_start = RunInChild([&] {
-      const StartOn start(store);
-      bool storage_left = true;
-      const bool finished = FinishInterruptedGlobalChange(
-          [](SASM::SettingsBatch* batch, bool) { SettingBase::mSettingsManager->RunBatch(batch); },
-          &storage_left);
-      return finished && !storage_left ? 0 : 1;
-    });
+    const ChildOutcome next_start = StartAndFinish(store);
     ASSERT_EQ(next_start.exit_code, 0) << next_start.error_text;
     EXPECT_FALSE(PathExists(store.SystemDirectory() + "/panel.change"));
     SASM::SettingsManager& manager = store.manager();
@@ -202,14 +209,7 @@ TEST(GlobalChangeTest, AnUndoCutOffIsFinishedAtTheNextStart) {
   ASSERT_EQ(cut_off.exit_code, 0) << cut_off.error_text;
   ASSERT_TRUE(PathExists(store.SystemDirectory() + "/panel.change"));
 
-  const ChildOutcome next_start = RunInChild([&] {
-    const StartOn start(store);
-    bool storage_left = true;
-    const bool finished = FinishInterruptedGlobalChange(
-        [](SASM::SettingsBatch* batch, bool) { SettingBase::mSettingsManager->RunBatch(batch); },
-        &storage_left);
-    return finished && !storage_left ? 0 : 1;
-  });
+  const ChildOutcome next_start = StartAndFinish(store);
   ASSERT_EQ(next_start.exit_code, 0) << next_start.error_text;
   EXPECT_FALSE(PathExists(store.SystemDirectory() + "/panel.change"));
   SASM::SettingsManager& manager = store.manager();
