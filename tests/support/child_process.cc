@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,6 +84,15 @@ bool BecomeUser(uid_t id) {
 uid_t UnprivilegedId() { return geteuid() == 0 ? NobodyId() : geteuid(); }
 
 bool BecomeUnprivileged() { return geteuid() != 0 || BecomeUser(NobodyId()); }
+
+ChildOutcome RunUnderProcessLimit(const std::function<int()>& body) {
+  return RunInChild([&body] {
+    if (!BecomeUnprivileged()) return 10;
+    const rlimit one = {1, 1};
+    if (setrlimit(RLIMIT_NPROC, &one) != 0) return 11;
+    return body();
+  });
+}
 
 namespace {
 

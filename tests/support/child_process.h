@@ -58,6 +58,12 @@ bool BecomeUnprivileged();
 // stay): GiveTreeTo(root, UnprivilegedId()) holds for any builder.
 bool GiveTreeTo(const std::string& root, uid_t id);
 
+// Runs `body` in a child that acts as UnprivilegedId() (root is not held
+// to a process limit) under a limit of one process, so that no thread can
+// start; its result is the child's exit code (10 and 11: the child could
+// not become that user or set the limit).
+ChildOutcome RunUnderProcessLimit(const std::function<int()>& body);
+
 }  // namespace test_support
 
 #endif  // ZINTAR_TESTS_SUPPORT_CHILD_PROCESS_H_

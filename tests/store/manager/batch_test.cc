@@ -3,7 +3,6 @@
 // new bytes, merges with a file another writer changed, and when one
 // site's part fails, reads that site back and writes the others.
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -247,16 +246,9 @@ TEST(BatchTest, WorkersThatCannotStartLeaveTheStoreAsOneByOne) {
 TEST(BatchTest, ABatchUnderAProcessLimitWritesEverySite) {
   TempStore store;
   MakeStore(store);
-  const bool root = geteuid() == 0;
-  if (root) {
-    ASSERT_TRUE(GiveTreeTo(store.dir().Path(""), NobodyId()));
-  }
+  ASSERT_TRUE(GiveTreeTo(store.dir().Path(""), UnprivilegedId()));
   SettingsManager& manager = store.manager();
-  const ChildOutcome outcome = RunInChild([&] {
-    // Root is not held to the limit: the child acts as another user.
-    if (root && !BecomeUser(NobodyId())) return 10;
-    const rlimit one = {1, 1};
-    if (setrlimit(RLIMIT_NPROC, &one) != 0) return 11;
+  const ChildOutcome outcome = RunUnderProcessLimit([&] {
     const auto batch = manager.StartBatch(LimitFor(kSites, 9));
     return manager.RunBatch(batch.get()) ? 0 : 1;
   });

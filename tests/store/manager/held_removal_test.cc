@@ -4,7 +4,6 @@
 // background otherwise; and a start after a kill at any moment of a
 // removal finds a registry that agrees with the folders.
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -200,16 +199,9 @@ TEST(HeldRemovalTest, UnderAProcessLimitTheHeldTreesAreStillDeleted) {
     SCOPED_TRACE(removal.what);
     TempStore store;
     MakeStore(store, kFive);
-    const bool root = geteuid() == 0;
-    if (root) {
-      ASSERT_TRUE(GiveTreeTo(store.dir().Path(""), NobodyId()));
-    }
+    ASSERT_TRUE(GiveTreeTo(store.dir().Path(""), UnprivilegedId()));
     SettingsManager& manager = store.manager();
-    const ChildOutcome outcome = RunInChild([&] {
-      // Root is not held to the limit: the child acts as another user.
-      if (root && !BecomeUser(NobodyId())) return 10;
-      const rlimit one = {1, 1};
-      if (setrlimit(RLIMIT_NPROC, &one) != 0) return 11;
+    const ChildOutcome outcome = RunUnderProcessLimit([&] {
       { const auto held = RunRemoval(manager, removal); }
       manager.WaitForHeldRemovals();
       return 0;
