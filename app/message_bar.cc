@@ -8,6 +8,8 @@
 namespace {
 
 constexpr int32_t kUndoText = 97405;
+constexpr char kLabelKey[] = "zintar-message-bar-label";
+constexpr char kButtonKey[] = "zintar-message-bar-button";
 
 }  // namespace
 
@@ -23,6 +25,7 @@ GtkWidget* add_message_bar(GtkBox* box, GtkMessageType type, GtkWidget** label) 
   atk_object_set_role(gtk_widget_get_accessible(bar), ATK_ROLE_INFO_BAR);
   gtk_box_pack_start(box, bar, FALSE, FALSE, 0);
   gtk_box_reorder_child(box, bar, 0);
+  g_object_set_data(G_OBJECT(bar), kLabelKey, *label);
   return bar;
 }
 
@@ -32,5 +35,17 @@ GtkWidget* add_undo_button(_GnomeVZCapplet* context, GtkInfoBar* bar) {
                                          ? context->string_manager->GetAccessKey(kUndoText)
                                          : nullptr;
   const std::string text = key != nullptr ? mnemonic_text(undo, *key) : std::string(undo);
-  return gtk_info_bar_add_button(bar, text.c_str(), GTK_RESPONSE_ACCEPT);
+  GtkWidget* button = gtk_info_bar_add_button(bar, text.c_str(), GTK_RESPONSE_ACCEPT);
+  g_object_set_data(G_OBJECT(bar), kButtonKey, button);
+  return button;
+}
+
+GtkWidget* message_bar_label(GtkWidget* bar) {
+  return bar != nullptr ? static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(bar), kLabelKey))
+                        : nullptr;
+}
+
+GtkWidget* message_bar_button(GtkWidget* bar) {
+  return bar != nullptr ? static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(bar), kButtonKey))
+                        : nullptr;
 }

@@ -17,4 +17,9 @@ GtkWidget* add_message_bar(GtkBox* box, GtkMessageType type, GtkWidget** label);
 // answers GTK_RESPONSE_ACCEPT.
 GtkWidget* add_undo_button(_GnomeVZCapplet* context, GtkInfoBar* bar);
 
+// A bar's message and its Undo button (null without one), as the two
+// functions above made them.
+GtkWidget* message_bar_label(GtkWidget* bar);
+GtkWidget* message_bar_button(GtkWidget* bar);
+
 #endif  // ZINTAR_APP_MESSAGE_BAR_H_

@@ -14,7 +14,6 @@ constexpr int32_t kMoreSetAside = 98604;
 // Files named one by one, at most; standard error names every one.
 constexpr size_t kFilesNamed = 3;
 constexpr char kBarKey[] = "zintar-set-aside-bar";
-constexpr char kLabelKey[] = "zintar-set-aside-label";
 
 // A path as the user can read it, whatever its bytes.
 std::string Readable(const std::string& path) {
@@ -43,7 +42,6 @@ GtkWidget* EnsureBar(_GnomeVZCapplet* context) {
   gtk_info_bar_add_button(GTK_INFO_BAR(bar), GTK_STOCK_CLOSE, GTK_RESPONSE_CLOSE);
   g_signal_connect(bar, "response", G_CALLBACK(OnResponse), nullptr);
   g_object_set_data(G_OBJECT(box), kBarKey, bar);
-  g_object_set_data(G_OBJECT(bar), kLabelKey, label);
   return bar;
 }
 
@@ -74,7 +72,7 @@ void tell_set_aside_files(_GnomeVZCapplet* context) {
   GtkWidget* bar = EnsureBar(context);
   if (bar == nullptr) return;
   const std::string text = set_aside_text(context, files);
-  gtk_label_set_text(GTK_LABEL(set_aside_bar_label(bar)), text.c_str());
+  gtk_label_set_text(GTK_LABEL(message_bar_label(bar)), text.c_str());
   atk_object_set_name(gtk_widget_get_accessible(bar), text.c_str());
   gtk_widget_show(bar);
 }
@@ -83,8 +81,4 @@ GtkWidget* set_aside_bar(_GnomeVZCapplet* context) {
   GtkWidget* box = get_widget(context->builder, "main_vbox");
   return box != nullptr ? static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(box), kBarKey))
                         : nullptr;
-}
-
-GtkWidget* set_aside_bar_label(GtkWidget* bar) {
-  return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(bar), kLabelKey));
 }

@@ -22,8 +22,8 @@ void tell_set_aside_files(_GnomeVZCapplet* context);
 // the first few, and one saying there were more.
 std::string set_aside_text(_GnomeVZCapplet* context, const std::vector<SASM::SetAsideFile>& files);
 
-// The bar, or null when none was ever shown; its message label.
+// The bar, or null when none was ever shown (its message:
+// message_bar_label).
 GtkWidget* set_aside_bar(_GnomeVZCapplet* context);
-GtkWidget* set_aside_bar_label(GtkWidget* bar);
 
 #endif  // ZINTAR_APP_SET_ASIDE_BAR_H_

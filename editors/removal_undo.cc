@@ -34,8 +34,6 @@ constexpr size_t kNamedAtMost = 3;
 
 constexpr char kBarKey[] = "zintar-removal-undo-bar";
 constexpr char kOfferKey[] = "zintar-removal-offer";
-constexpr char kLabelKey[] = "zintar-removal-label";
-constexpr char kButtonKey[] = "zintar-removal-button";
 
 void DeleteOffer(gpointer offer) { delete static_cast<RemovalUndoOffer*>(offer); }
 
@@ -63,7 +61,7 @@ std::string Counted(_GnomeVZCapplet* context, int32_t first_form, uint64_t count
 }
 
 void SetMessage(GtkWidget* bar, const std::string& text) {
-  gtk_label_set_text(GTK_LABEL(removal_undo_bar_label(bar)), text.c_str());
+  gtk_label_set_text(GTK_LABEL(message_bar_label(bar)), text.c_str());
   atk_object_set_name(gtk_widget_get_accessible(bar), text.c_str());
 }
 
@@ -114,7 +112,7 @@ void OnResponse(GtkInfoBar* bar, gint response, gpointer data) {
   if (!undo.not_restored.empty()) {
     // Told in the same place; nothing is left to undo.
     SetMessage(GTK_WIDGET(bar), NotRestoredText(context, undo.not_restored));
-    gtk_widget_hide(removal_undo_bar_button(GTK_WIDGET(bar)));
+    gtk_widget_hide(message_bar_button(GTK_WIDGET(bar)));
     gtk_widget_show(GTK_WIDGET(bar));
   }
 }
@@ -126,11 +124,9 @@ GtkWidget* EnsureBar(_GnomeVZCapplet* context, GtkWidget* window) {
   if (GtkWidget* bar = removal_undo_bar(window)) return bar;
   GtkWidget* label = nullptr;
   GtkWidget* bar = add_message_bar(GTK_BOX(GTK_DIALOG(window)->vbox), GTK_MESSAGE_INFO, &label);
-  GtkWidget* button = add_undo_button(context, GTK_INFO_BAR(bar));
+  add_undo_button(context, GTK_INFO_BAR(bar));
   g_signal_connect(bar, "response", G_CALLBACK(OnResponse), context);
   g_object_set_data(G_OBJECT(window), kBarKey, bar);
-  g_object_set_data(G_OBJECT(bar), kLabelKey, label);
-  g_object_set_data(G_OBJECT(bar), kButtonKey, button);
   return bar;
 }
 
@@ -181,11 +177,11 @@ void tell_listed_already(_GnomeVZCapplet* context, GtkWidget* window, const std:
     // The block that went with it: told with its undo.
     text = replace_placeholder(
         localized_text(context, kListedAlreadyAndBlocked, "{site} was listed already. {removed}"),
-        "removed", gtk_label_get_text(GTK_LABEL(removal_undo_bar_label(bar))));
+        "removed", gtk_label_get_text(GTK_LABEL(message_bar_label(bar))));
   } else {
     text = localized_text(context, kListedAlready,
                           "{site} was listed already; its setting was changed.");
-    gtk_widget_hide(removal_undo_bar_button(bar));
+    gtk_widget_hide(message_bar_button(bar));
   }
   SetMessage(bar, replace_placeholder(text, "site", Shown(name.c_str())));
   gtk_widget_show(bar);
@@ -204,7 +200,7 @@ void offer_removal_undo(_GnomeVZCapplet* context, GtkWidget* window, RemovalUndo
         "size", SizeText(offer.held->bytes()));
   }
   SetMessage(bar, text);
-  gtk_widget_show(removal_undo_bar_button(bar));
+  gtk_widget_show(message_bar_button(bar));
   g_object_set_data_full(G_OBJECT(bar), kOfferKey, new RemovalUndoOffer(std::move(offer)),
                          DeleteOffer);
   gtk_widget_show(bar);
@@ -232,12 +228,4 @@ void drop_global_removal_undo(_GnomeVZCapplet* /*context*/) { DropBars(true); }
 GtkWidget* removal_undo_bar(GtkWidget* window) {
   return window != nullptr ? static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window), kBarKey))
                            : nullptr;
-}
-
-GtkWidget* removal_undo_bar_label(GtkWidget* bar) {
-  return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(bar), kLabelKey));
-}
-
-GtkWidget* removal_undo_bar_button(GtkWidget* bar) {
-  return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(bar), kButtonKey));
 }

@@ -55,10 +55,8 @@ void tell_listed_already(_GnomeVZCapplet* context, GtkWidget* window, const std:
 // The bar's message for what `held` took, in the panel's language.
 std::string removal_text(_GnomeVZCapplet* context, const SASM::HeldRemoval& held);
 
-// The bar of `window`, or null; its message and Undo button. For tests and
-// the layout check.
+// The bar of `window`, or null (its message and Undo button:
+// message_bar_label, message_bar_button). For tests and the layout check.
 GtkWidget* removal_undo_bar(GtkWidget* window);
-GtkWidget* removal_undo_bar_label(GtkWidget* bar);
-GtkWidget* removal_undo_bar_button(GtkWidget* bar);
 
 #endif  // ZINTAR_EDITORS_REMOVAL_UNDO_H_

@@ -22,8 +22,6 @@ const char* const kPages[] = {"storage_vbox", "privacy_vbox"};
 constexpr int32_t kResetForms[kPluralForms] = {97402, 97403, 97404};
 constexpr char kBarKey[] = "zintar-reset-undo-bar";
 constexpr char kResetKey[] = "zintar-reset";
-constexpr char kLabelKey[] = "zintar-reset-label";
-constexpr char kButtonKey[] = "zintar-reset-button";
 
 void DeleteReset(gpointer reset) { delete static_cast<SettingsReset*>(reset); }
 
@@ -58,12 +56,10 @@ GtkWidget* EnsureBar(_GnomeVZCapplet* context, const char* page_id) {
   if (auto* bar = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(page), kBarKey))) return bar;
   GtkWidget* label = nullptr;
   GtkWidget* bar = add_message_bar(GTK_BOX(page), GTK_MESSAGE_INFO, &label);
-  GtkWidget* button = add_undo_button(context, GTK_INFO_BAR(bar));
+  add_undo_button(context, GTK_INFO_BAR(bar));
   g_signal_connect(bar, "response", G_CALLBACK(OnResponse), context);
   restore_window_size_when_hidden(bar);
   g_object_set_data(G_OBJECT(page), kBarKey, bar);
-  g_object_set_data(G_OBJECT(bar), kLabelKey, label);
-  g_object_set_data(G_OBJECT(bar), kButtonKey, button);
   return bar;
 }
 
@@ -84,7 +80,7 @@ void offer_reset_undo(_GnomeVZCapplet* context, const char* page_id,
       form == 0 ? "{n} site’s own setting was reset." : "{n} sites’ own settings were reset.";
   const std::string text = replace_placeholder(localized_text(context, kResetForms[form], english),
                                                "n", grouped_number(language, count));
-  gtk_label_set_text(GTK_LABEL(reset_undo_bar_label(bar)), text.c_str());
+  gtk_label_set_text(GTK_LABEL(message_bar_label(bar)), text.c_str());
   atk_object_set_name(gtk_widget_get_accessible(bar), text.c_str());
   g_object_set_data_full(G_OBJECT(bar), kResetKey, reset.release(), DeleteReset);
   gtk_widget_show(bar);
@@ -100,12 +96,4 @@ GtkWidget* reset_undo_bar(_GnomeVZCapplet* context, const char* page_id) {
   GtkWidget* page = get_widget(context->builder, page_id);
   return page != nullptr ? static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(page), kBarKey))
                          : nullptr;
-}
-
-GtkWidget* reset_undo_bar_label(GtkWidget* bar) {
-  return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(bar), kLabelKey));
-}
-
-GtkWidget* reset_undo_bar_button(GtkWidget* bar) {
-  return static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(bar), kButtonKey));
 }

@@ -25,10 +25,9 @@ void offer_reset_undo(_GnomeVZCapplet* context, const char* page_id,
 // Hides every page's bar and drops what it kept.
 void hide_reset_undo_bars(_GnomeVZCapplet* context);
 
-// The bar of page `page_id`, or null when none was ever shown there; its
-// message label and Undo button, for tests and the layout check.
+// The bar of page `page_id`, or null when none was ever shown there (its
+// message and Undo button: message_bar_label, message_bar_button), for
+// tests and the layout check.
 GtkWidget* reset_undo_bar(_GnomeVZCapplet* context, const char* page_id);
-GtkWidget* reset_undo_bar_label(GtkWidget* bar);
-GtkWidget* reset_undo_bar_button(GtkWidget* bar);
 
 #endif  // ZINTAR_EDITORS_UNDO_BAR_H_

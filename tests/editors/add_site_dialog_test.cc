@@ -1,6 +1,7 @@
 // The add-site dialog, opened from each per-site dialog and driven through
 // its widgets, with the settings files and the registry checked afterwards.
 #include "editors/add_site_dialog.h"
+#include "app/message_bar.h"
 #include "editors/removal_undo.h"
 
 #include <gtest/gtest.h>
@@ -168,7 +169,7 @@ TEST_F(AddSiteDialogTest, AddingAListedSiteSaysSoAndItsBlockCanBeUndone) {
   const auto bar_text = [this] {
     GtkWidget* bar = removal_undo_bar(Widget(kStorage.dialog));
     return bar != nullptr && gtk_widget_get_visible(bar)
-               ? std::string(gtk_label_get_text(GTK_LABEL(removal_undo_bar_label(bar))))
+               ? std::string(gtk_label_get_text(GTK_LABEL(message_bar_label(bar))))
                : std::string();
   };
   FillNewSite(kStorage, kAsk, "listed.example");
@@ -187,7 +188,7 @@ TEST_F(AddSiteDialogTest, AddingAListedSiteSaysSoAndItsBlockCanBeUndone) {
   EXPECT_EQ(SelectedDomains(Widget(kStorage.tree_view)),
             std::vector<std::string>{"listed.example"});
   GtkWidget* bar = removal_undo_bar(Widget(kStorage.dialog));
-  gtk_button_clicked(GTK_BUTTON(removal_undo_bar_button(bar)));
+  gtk_button_clicked(GTK_BUTTON(message_bar_button(bar)));
   RunPendingEvents();
   // Back to Ask, the permission before the block, with its data.
   EXPECT_EQ(ReadFile(SiteFile("listed.example")),

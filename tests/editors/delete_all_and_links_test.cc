@@ -3,6 +3,7 @@
 // disk afterwards. The update page is tested with the other web pages
 // (tests/app/web_page_test.cc).
 #include "editors/delete_all_and_links.h"
+#include "app/message_bar.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -220,9 +221,8 @@ TEST_F(DeleteAllTest, DeleteAllCanBeUndone) {
     test_support::RunPendingEvents();
   }
   EXPECT_TRUE(gtk_widget_get_visible(bar));
-  EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(removal_undo_bar_label(bar))),
-               "All site data was deleted.");
-  gtk_button_clicked(GTK_BUTTON(removal_undo_bar_button(bar)));
+  EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(message_bar_label(bar))), "All site data was deleted.");
+  gtk_button_clicked(GTK_BUTTON(message_bar_button(bar)));
   test_support::RunPendingEvents();
   EXPECT_FALSE(gtk_widget_get_visible(bar));
   std::vector<Bytes> after;

@@ -1,6 +1,7 @@
 // The global policy radio buttons, driven as a click reaches them, with
 // the settings files and the local storage checked afterwards.
 #include "editors/global_defaults.h"
+#include "app/message_bar.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ class GlobalDefaultsTest : public EditorTest {
   std::string BarText(const char* page_id) {
     GtkWidget* bar = reset_undo_bar(context_, page_id);
     if (bar == nullptr || !gtk_widget_get_visible(bar)) return "";
-    const std::string text = gtk_label_get_text(GTK_LABEL(reset_undo_bar_label(bar)));
+    const std::string text = gtk_label_get_text(GTK_LABEL(message_bar_label(bar)));
     // A screen reader reads the same message.
     AtkObject* accessible = gtk_widget_get_accessible(bar);
     EXPECT_EQ(atk_object_get_role(accessible), ATK_ROLE_INFO_BAR);
@@ -55,15 +56,14 @@ class GlobalDefaultsTest : public EditorTest {
   std::string RemovalBarText() {
     GtkWidget* bar = removal_undo_bar(context_->main_dialog);
     if (bar == nullptr || !gtk_widget_get_visible(bar)) return "";
-    return gtk_label_get_text(GTK_LABEL(removal_undo_bar_label(bar)));
+    return gtk_label_get_text(GTK_LABEL(message_bar_label(bar)));
   }
   void ClickRemovalUndo() {
-    gtk_button_clicked(
-        GTK_BUTTON(removal_undo_bar_button(removal_undo_bar(context_->main_dialog))));
+    gtk_button_clicked(GTK_BUTTON(message_bar_button(removal_undo_bar(context_->main_dialog))));
     RunPendingEvents();
   }
   void ClickUndo(const char* page_id) {
-    gtk_button_clicked(GTK_BUTTON(reset_undo_bar_button(reset_undo_bar(context_, page_id))));
+    gtk_button_clicked(GTK_BUTTON(message_bar_button(reset_undo_bar(context_, page_id))));
     RunPendingEvents();
   }
   // The bytes of the master file and of every site's file.

@@ -5,6 +5,7 @@
 // place. The next removal takes the bar's place, and the data of the one
 // before is deleted for good.
 #include "editors/removal_undo.h"
+#include "app/message_bar.h"
 
 #include <gtest/gtest.h>
 
@@ -31,14 +32,14 @@ class RemovalUndoTest : public SiteDialogsTest {
   std::string BarText(const char* dialog_id) {
     GtkWidget* bar = removal_undo_bar(Widget(dialog_id));
     if (bar == nullptr || !gtk_widget_get_visible(bar)) return "";
-    const std::string text = gtk_label_get_text(GTK_LABEL(removal_undo_bar_label(bar)));
+    const std::string text = gtk_label_get_text(GTK_LABEL(message_bar_label(bar)));
     AtkObject* accessible = gtk_widget_get_accessible(bar);
     EXPECT_EQ(atk_object_get_role(accessible), ATK_ROLE_INFO_BAR);
     EXPECT_EQ(atk_object_get_name(accessible), text);
     return text;
   }
   void ClickUndo(const char* dialog_id) {
-    gtk_button_clicked(GTK_BUTTON(removal_undo_bar_button(removal_undo_bar(Widget(dialog_id)))));
+    gtk_button_clicked(GTK_BUTTON(message_bar_button(removal_undo_bar(Widget(dialog_id)))));
     RunPendingEvents();
   }
   void Remove(const Kind& kind) {
@@ -181,7 +182,7 @@ TEST_F(RemovalUndoTest, ASiteThePlayerMadeAgainIsNotRestored) {
   EXPECT_EQ(BarText(kStorage.dialog),
             "b.example was not restored: Zintar Player created it again meanwhile.");
   EXPECT_FALSE(
-      gtk_widget_get_visible(removal_undo_bar_button(removal_undo_bar(Widget(kStorage.dialog)))));
+      gtk_widget_get_visible(message_bar_button(removal_undo_bar(Widget(kStorage.dialog)))));
   EXPECT_TRUE(HoldingEmpty());
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/batch_run.h"
+#include "app/message_bar.h"
 #include "app/refresh.h"
 #include "app/set_aside_bar.h"
 #include "settings/permission_setting.h"
@@ -48,7 +49,7 @@ class StoreStatesTest : public EditorTest {
   std::string BarText() {
     GtkWidget* bar = set_aside_bar(context_);
     if (bar == nullptr || !gtk_widget_get_visible(bar)) return "";
-    return gtk_label_get_text(GTK_LABEL(set_aside_bar_label(bar)));
+    return gtk_label_get_text(GTK_LABEL(message_bar_label(bar)));
   }
 };
 

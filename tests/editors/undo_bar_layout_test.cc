@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "app/message_bar.h"
 #include "editors/removal_undo.h"
 #include "editors/undo_bar.h"
 #include "startup/startup.h"
@@ -76,7 +77,7 @@ void CheckRemovalBar(_GnomeVZCapplet* context) {
     std::printf("problem storage_by_site: no bar shown\n");
     return;
   }
-  WaitForRoom(removal_undo_bar_label(bar));
+  WaitForRoom(message_bar_label(bar));
   std::printf("shown storage_by_site\n");
   for (const std::string& problem : test_support::CheckWindow(window)) {
     std::printf("problem storage_by_site: %s\n", problem.c_str());
@@ -115,7 +116,7 @@ int CheckOneLanguage(int language) {
       continue;
     }
     // The window grows for the bar once the display has answered.
-    WaitForRoom(reset_undo_bar_label(bar));
+    WaitForRoom(message_bar_label(bar));
     std::printf("shown %s\n", page.page_id);
     for (const std::string& problem : test_support::CheckWindow(window)) {
       std::printf("problem %s: %s\n", page.page_id, problem.c_str());
