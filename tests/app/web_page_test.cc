@@ -3,9 +3,7 @@
 // address for the user to copy.
 #include "app/web_page.h"
 
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -19,6 +17,7 @@
 #include "tests/app/panel_test_support.h"
 #include "tests/app/run_this_test_again.h"
 #include "tests/editors/stand_in_user_folders.h"
+#include "tests/support/deaf_bus.h"
 #include "tests/support/temp_dir.h"
 
 using test_support::Bytes;
@@ -202,16 +201,8 @@ TEST_F(WebPageTest, ABusThatNeverAnswersHoldsNoOpeningUp) {
   if (getenv(kDeafBusVariable) == nullptr) {
     test_support::TempDir folder;
     const std::string path = folder.Path("deaf-bus");
-    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int listener = test_support::ListenWithoutAnswering(path);
     ASSERT_GE(listener, 0);
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    ASSERT_LT(path.size(), sizeof address.sun_path);
-    path.copy(address.sun_path, path.size());
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    // The kernel completes connections up to the backlog: nobody accepts
-    // them, or answers.
-    ASSERT_EQ(listen(listener, 8), 0);
     const std::string log = folder.Path("xdg-open.log");
     test_support::WriteFile(folder.Path("xdg-open"),
                             "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + log + "'\n");

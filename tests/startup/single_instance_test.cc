@@ -6,8 +6,6 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +18,7 @@
 #include "app/site_loading.h"
 #include "startup/startup.h"
 #include "tests/app/panel_test_support.h"
+#include "tests/support/deaf_bus.h"
 #include "tests/support/temp_dir.h"
 
 using test_support::PanelTest;
@@ -251,16 +250,8 @@ TEST_F(SingleInstanceTest, AHiddenWindowGivesUpTheClaim) {
 TEST_F(SingleInstanceTest, ABusThatNeverAnswersIsGivenUp) {
   test_support::TempDir folder;
   const std::string path = folder.Path("deaf-bus");
-  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  const int listener = test_support::ListenWithoutAnswering(path);
   ASSERT_GE(listener, 0);
-  sockaddr_un address = {};
-  address.sun_family = AF_UNIX;
-  ASSERT_LT(path.size(), sizeof address.sun_path);
-  path.copy(address.sun_path, path.size());
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  // The kernel completes connections up to the backlog: nobody accepts
-  // them, or answers.
-  ASSERT_EQ(listen(listener, 8), 0);
   const std::string saved = getenv("DBUS_SESSION_BUS_ADDRESS");
   setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + path).c_str(), 1);
   testing::internal::CaptureStderr();
